@@ -1,0 +1,87 @@
+# Helpers shared by every folder of the suite.
+
+set(VD_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VD_RUNS_TESTS ON)   # x86_64 runs under wine64; i686 cannot run here
+elseif(NOT WIN32)
+  set(VD_RUNS_TESTS ON)   # native sanitizer build
+else()
+  set(VD_RUNS_TESTS OFF)
+endif()
+
+if(NOT WIN32)
+  set(VD_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+endif()
+
+# Compiler settings of our own code (not of GoogleTest).
+function(vd_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${VD_SANITIZE})
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE
+      WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600)
+  else()
+    target_link_options(${target} PRIVATE ${VD_SANITIZE})
+  endif()
+endfunction()
+
+# vd_add_gtest(NAME <name> SOURCES <files...> [LIBS <libs...>] [PROPERTIES <ctest properties...>])
+# Builds a GoogleTest program; where this architecture can run it, each test
+# becomes a CTest case, discovered when CTest runs (never at build time).
+function(vd_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  vd_target_defaults(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(WIN32)
+    target_link_options(${T_NAME} PRIVATE -mconsole)
+  endif()
+  if(VD_RUNS_TESTS)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
+  endif()
+endfunction()
+
+# vd_idl(<out-var> <file.idl> [TLB] [PROXY])
+# Compiles an IDL file with widl into a header and interface ids (always), a
+# type library (TLB) and proxy/stub sources (PROXY); the outputs land in the
+# build folder of the caller, named after the IDL file.
+function(vd_idl out_var idl)
+  cmake_parse_arguments(I "TLB;PROXY" "" "" ${ARGN})
+  get_filename_component(base ${idl} NAME_WE)
+  get_filename_component(src ${idl} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(bits --win64)
+  else()
+    set(bits --win32)
+  endif()
+  set(flags ${bits} -I${VD_IDL_INCLUDE} -I${CMAKE_SOURCE_DIR}/interfaces
+            -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+  add_custom_command(OUTPUT ${dir}/${base}.h ${dir}/${base}_i.c
+    COMMAND ${VD_WIDL} ${flags} -h -o ${dir}/${base}.h ${src}
+    COMMAND ${VD_WIDL} ${flags} -u -o ${dir}/${base}_i.c ${src}
+    DEPENDS ${src} VERBATIM)
+  set(outs ${dir}/${base}.h ${dir}/${base}_i.c)
+  if(I_TLB)
+    add_custom_command(OUTPUT ${dir}/${base}.tlb
+      COMMAND ${VD_WIDL} ${flags} -t -o ${dir}/${base}.tlb ${src}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND outs ${dir}/${base}.tlb)
+  endif()
+  if(I_PROXY)
+    add_custom_command(OUTPUT ${dir}/${base}_p.c ${dir}/${base}_dlldata.c
+      COMMAND ${VD_WIDL} ${flags} -Oif -p -o ${dir}/${base}_p.c ${src}
+      COMMAND ${VD_WIDL} ${flags} --dlldata-only -o ${dir}/${base}_dlldata.c ${src}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND outs ${dir}/${base}_p.c ${dir}/${base}_dlldata.c)
+  endif()
+  set(${out_var} ${outs} PARENT_SCOPE)
+endfunction()
+
+set(VD_IDL_INCLUDE /usr/include/wine/wine/windows CACHE PATH "System IDL files for widl")
+
+# Installed layout: one flat program folder plus App/.
+set(VD_INSTALL_BIN .)
+set(VD_INSTALL_APP App)

@@ -1,0 +1,71 @@
+# Sourced by dev/test and dev/demo: one throw-away Wine prefix on its own Xvfb
+# display, with a persistent wineserver so each program starts in milliseconds.
+#   wine_env_start <dir>   prepares <dir>/prefix and exports WINEPREFIX, DISPLAY, HOME
+#   wine_env_stop          ends the wineserver and Xvfb, removes the prefix
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+
+free_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; return; }
+  done
+  return 1
+}
+
+wine_env_start() {
+  WINE_ENV_DIR=$1
+  rm -rf "$WINE_ENV_DIR"
+  mkdir -p "$WINE_ENV_DIR/home"
+  export HOME=$WINE_ENV_DIR/home
+  export WINEPREFIX=$WINE_ENV_DIR/prefix
+  export WINEDEBUG=-all
+  export WINEARCH=win64
+  # No Mono or Gecko: nothing may be downloaded, and no installer dialog may wait.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # PlaySound needs an audio device; the ALSA null device is always there.
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+
+  local n; n=$(free_display)
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
+  WINE_ENV_XVFB=$!
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p
+  "$WINE64" wineboot -i >"$WINE_ENV_DIR/wineboot.log" 2>&1
+  cat >"$WINE_ENV_DIR/settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+REG
+  "$WINE64" regedit /S "$(winepath_of "$WINE_ENV_DIR/settings.reg")" >>"$WINE_ENV_DIR/wineboot.log" 2>&1
+  # The COM service (running object table, local servers) starts on demand,
+  # too slowly for the first test that needs it: start it now.
+  "$WINE64" net start RpcSs >>"$WINE_ENV_DIR/wineboot.log" 2>&1 || true
+  # Start the desktop now, with its output in a file: processes Wine starts on
+  # demand inherit the caller's pipes and would hold a test runner's read open.
+  "$WINE64" explorer.exe /desktop=Default,1024x768 >"$WINE_ENV_DIR/desktop.log" 2>&1 &
+  true
+}
+
+winepath_of() {
+  echo "Z:$(echo "$1" | tr '/' '\\')"
+}
+
+wine_env_stop() {
+  [ -n "${WINEPREFIX:-}" ] && { "$WINESERVER" -k; "$WINESERVER" -w; } >/dev/null 2>&1 || true
+  [ -n "${WINE_ENV_XVFB:-}" ] && kill "$WINE_ENV_XVFB" 2>/dev/null || true
+  [ -n "${WINE_ENV_DIR:-}" ] && [ -z "${KEEP_PREFIX:-}" ] && rm -rf "$WINE_ENV_DIR" || true
+}

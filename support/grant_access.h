@@ -1,0 +1,13 @@
+#pragma once
+// Full access for Everyone on a registry key (and optionally every subkey), so
+// that values written by an installer can later be rewritten from a user
+// logon. Only on NT-family systems; elsewhere there is nothing to grant.
+#include <windows.h>
+
+namespace vd {
+
+// Win32 code: 0 on success (or not NT), 2 when the security functions cannot
+// be bound, 24 when the key's descriptor is empty, else the failing call's code.
+LONG GrantEveryoneAccess(HKEY key, bool recursive);
+
+}  // namespace vd

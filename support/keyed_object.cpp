@@ -1,0 +1,75 @@
+#include "keyed_object.h"
+
+#include <cstring>
+
+#include "owners.h"
+
+namespace vd {
+
+const wchar_t kAccessKey[] = L"{6F3A1C85-7D2E-45c9-8A5F-0060B3C4D9E1}";
+
+namespace {
+
+constexpr DWORD kAnyServer =
+    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+
+HRESULT CreateThroughFactory(IKeyedClassFactory* factory, REFIID iid, void** out) {
+    return factory->CreateKeyedInstance(kAccessKey, kAccessKeySize, iid,
+                                        reinterpret_cast<IUnknown**>(out));
+}
+
+}  // namespace
+
+HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    ComPtr<IKeyedClassFactory> factory;
+    const HRESULT hr = CoGetClassObject(clsid, kAnyServer, nullptr, IID_IKeyedClassFactory,
+                                        factory.receiveVoid());
+    if (FAILED(hr)) return hr;
+    return CreateThroughFactory(factory.get(), iid, out);
+}
+
+HRESULT GetRunningKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    ComPtr<IRunningObjectTable> table;
+    HRESULT hr = GetRunningObjectTable(0, table.receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IMoniker> moniker;
+    hr = CreateClassMoniker(clsid, moniker.receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IUnknown> running;
+    hr = table->GetObject(moniker.get(), running.receive());
+    if (FAILED(hr) || !running) return FAILED(hr) ? hr : E_FAIL;
+    ComPtr<IKeyedClassFactory> factory;
+    hr = running.As(IID_IKeyedClassFactory, &factory);
+    if (FAILED(hr)) return hr;
+    return CreateThroughFactory(factory.get(), iid, out);
+}
+
+bool KeyMatches(const wchar_t* key, ULONG keySize) {
+    // A size far beyond the key cannot make it match: compare no more than
+    // this, and never read past the caller's terminator.
+    constexpr size_t kMaxChars = 256;
+    wchar_t copy[kMaxChars + 1] = {};
+    const size_t chars = keySize / sizeof(wchar_t);
+    size_t length = 0;
+    while (length < chars && length < kMaxChars && key[length]) ++length;
+    memcpy(copy, key, length * sizeof(wchar_t));
+    if (keySize >= 2 && (keySize - 2) / sizeof(wchar_t) < kMaxChars)
+        copy[(keySize - 2) / sizeof(wchar_t)] = L'\0';
+    return wcscmp(copy, kAccessKey) == 0;
+}
+
+HRESULT CreateKeyedInstanceRule(IUnknown* self, bool shuttingDown, const wchar_t* key,
+                                ULONG keySize, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!key || keySize == 0) return E_INVALIDARG;
+    if (shuttingDown) return CO_E_SERVER_STOPPING;
+    if (!KeyMatches(key, keySize)) return E_ACCESSDENIED;
+    return self->QueryInterface(iid, out);
+}
+
+}  // namespace vd

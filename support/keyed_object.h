@@ -1,0 +1,28 @@
+#pragma once
+// Keyed object creation: the suite's class objects implement
+// IKeyedClassFactory and hand out interfaces only for the access key.
+#include <windows.h>
+#include <objbase.h>
+
+#include "vdkeyed.h"
+
+namespace vd {
+
+extern const wchar_t kAccessKey[];         // the suite access key (38 characters)
+constexpr ULONG kAccessKeySize = 78;       // its size in bytes with the terminator
+
+// Client side: the class object through CoGetClassObject, then CreateKeyedInstance.
+HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out);
+// Client side: the class object registered in the running object table.
+HRESULT GetRunningKeyedObject(REFCLSID clsid, REFIID iid, void** out);
+
+// Server side: the rule every suite class object follows in
+// CreateKeyedInstance. `self` answers QueryInterface when the key matches.
+HRESULT CreateKeyedInstanceRule(IUnknown* self, bool shuttingDown, const wchar_t* key,
+                                ULONG keySize, REFIID iid, void** out);
+
+// The key comparison alone: copy keySize bytes, zero the character that
+// ends at byte keySize - 1, compare with the access key exactly.
+bool KeyMatches(const wchar_t* key, ULONG keySize);
+
+}  // namespace vd

@@ -1,0 +1,74 @@
+#include "resource_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "registry_fixture.h"
+
+namespace {
+
+TEST(ResourceModule, FormatsMessagesWithInserts) {
+    vd::ResourceModule module;
+    ASSERT_EQ(1, module.LoadNextToProgram(nullptr, true));
+    ASSERT_NE(nullptr, module.module());
+    char text[512];
+    EXPECT_GT(module.FormatModuleMessage(1, text, sizeof(text), nullptr), 0u);
+    EXPECT_STREQ(text, "Vandrel Bastion");
+
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>("Test Product")};
+    ASSERT_GT(module.FormatModuleMessage(63, text, sizeof(text), inserts), 0u);
+    EXPECT_NE(std::string(text).find("Test Product"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("%1"), std::string::npos);
+
+    strcpy(text, "stale");
+    EXPECT_EQ(0u, module.FormatModuleMessage(59999, text, sizeof(text), nullptr));
+    EXPECT_STREQ(text, "");
+}
+
+TEST(ResourceModule, ProbeLoadKeepsNothingButLookupsStillWork) {
+    vd::ResourceModule module;
+    ASSERT_EQ(1, module.LoadNextToProgram("BnRes.dll", false));
+    EXPECT_EQ(nullptr, module.module());
+    EXPECT_EQ(nullptr, GetModuleHandleA("BnRes.dll"));
+    char text[128];
+    EXPECT_GT(module.FormatModuleMessage(1009, text, sizeof(text), nullptr), 0u);
+    HANDLE icon = module.LoadModuleImage(102, IMAGE_ICON, 16, 16, 0);
+    EXPECT_NE(nullptr, icon);
+    DestroyIcon(static_cast<HICON>(icon));
+    EXPECT_EQ(nullptr, GetModuleHandleA("BnRes.dll"));
+}
+
+TEST(ResourceModule, MissingModuleRemembersTheError) {
+    vd::ResourceModule module;
+    EXPECT_EQ(0, module.LoadNextToProgram("NoSuchRes.dll", true));
+    EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), module.lastError());
+    char text[16] = "stale";
+    EXPECT_EQ(0u, module.FormatModuleMessage(1, text, sizeof(text), nullptr));
+    EXPECT_STREQ(text, "");
+}
+
+class ClassServer : public ::testing::Test {
+protected:
+    static constexpr char kClass[] = "{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}";
+    void TearDown() override {
+        SHDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}");
+    }
+};
+
+TEST_F(ClassServer, FindsLocalServerWithOrWithoutBraces) {
+    const char server[] = "C:\\Suite\\App.exe";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT,
+        "CLSID\\{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}\\LocalServer32", REG_SZ, server, sizeof(server)));
+    char out[MAX_PATH];
+    EXPECT_NE(0, vd::ServerPathOfClass(kClass, out, sizeof(out)));
+    EXPECT_STREQ(out, server);
+    EXPECT_NE(0, vd::ServerPathOfClass("0D1E2F30-4152-6374-8596-A7B8C9DAEBFC", out, sizeof(out)));
+    EXPECT_STREQ(out, server);
+    EXPECT_EQ(0, vd::ServerPathOfClass("", out, sizeof(out)));
+    EXPECT_EQ(0, vd::ServerPathOfClass("{00000000-0000-0000-0000-00000000ABCD}", out, sizeof(out)));
+    EXPECT_STREQ(out, "");
+}
+
+}  // namespace

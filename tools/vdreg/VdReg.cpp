@@ -1,0 +1,165 @@
+// VdReg: writes and reads the suite's settings, protected or plain, and
+// prints a result log, for installers and support staff.
+//
+//   VdReg get [--protected] SUBKEY NAME
+//   VdReg set [--protected] SUBKEY NAME --sz TEXT | --dword N
+//   VdReg delete SUBKEY NAME
+//   VdReg log [CATEGORY]
+//
+// SUBKEY is relative to HKLM\SOFTWARE\VandrelNet\Agent ("" = the key itself).
+// Exit code 0 on success, else the Win32 error code.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "owners.h"
+#include "settings.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: VdReg get [--protected] SUBKEY NAME\n"
+    "       VdReg set [--protected] SUBKEY NAME --sz TEXT | --dword N\n"
+    "       VdReg delete SUBKEY NAME\n"
+    "       VdReg log [CATEGORY]\n"
+    "SUBKEY is relative to HKLM\\SOFTWARE\\VandrelNet\\Agent (\"\" for the key itself).\n";
+
+std::string ErrorText(LONG code, bool isProtected) {
+    if (isProtected && code == ERROR_INVALID_DATA) return "is damaged (check value mismatch)";
+    if (isProtected && code == 6001) return "is damaged (cannot be deciphered)";
+    if (code == 6000) return "could not be enciphered";
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(code), 0, text,
+                   sizeof(text), nullptr);
+    size_t length = strlen(text);
+    while (length && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        text[--length] = '\0';
+    char withCode[320];
+    snprintf(withCode, sizeof(withCode), "failed: %s (error %ld)", length ? text : "unknown error", long(code));
+    return withCode;
+}
+
+int Fail(const char* sub, const char* name, LONG code, bool isProtected) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(sub, path, sizeof(path));
+    fprintf(stderr, "VdReg: value \"%s\" of HKLM\\%s %s\n", name, path, ErrorText(code, isProtected).c_str());
+    return int(code);
+}
+
+void PrintValue(DWORD type, const BYTE* data, DWORD size) {
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && size) {
+        printf("%.*s\n", int(strnlen(reinterpret_cast<const char*>(data), size)),
+               reinterpret_cast<const char*>(data));
+    } else if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD value;
+        memcpy(&value, data, sizeof(value));
+        printf("%lu\n", static_cast<unsigned long>(value));
+    } else {
+        for (DWORD i = 0; i < size; ++i) printf("%02x", data[i]);
+        printf("\n");
+    }
+}
+
+int Get(bool isProtected, const char* sub, const char* name) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(sub, path, sizeof(path));
+    const DWORD flags = isProtected ? vd::SETTING_PROTECTED : 0;
+    DWORD type = 0, size = 0;
+    // Sized first: a protected value's plain size is known only after its check.
+    LONG status = vd::ReadSetting(HKEY_LOCAL_MACHINE, path, name, &type, nullptr, &size, flags);
+    if (status != ERROR_SUCCESS) return Fail(sub, name, status, isProtected);
+    std::vector<BYTE> data(size + 1);
+    status = vd::ReadSetting(HKEY_LOCAL_MACHINE, path, name, &type, data.data(), &size, flags);
+    if (status != ERROR_SUCCESS) return Fail(sub, name, status, isProtected);
+    PrintValue(type, data.data(), size);
+    return 0;
+}
+
+int Set(bool isProtected, const char* sub, const char* name, const char* kind, const char* text) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(sub, path, sizeof(path));
+    DWORD number = 0;
+    const void* data = text;
+    DWORD size = DWORD(strlen(text)) + 1;
+    DWORD type = REG_SZ;
+    if (strcmp(kind, "--dword") == 0) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long parsed = strtoull(text, &end, 0);
+        if (!*text || *end || errno || parsed > 0xffffffffull) {
+            fprintf(stderr, "VdReg: \"%s\" is not a 32-bit number\n", text);
+            return ERROR_INVALID_PARAMETER;
+        }
+        number = DWORD(parsed);
+        data = &number;
+        size = sizeof(number);
+        type = REG_DWORD;
+    } else if (strcmp(kind, "--sz") != 0) {
+        fputs(kUsage, stderr);
+        return ERROR_INVALID_PARAMETER;
+    }
+    const DWORD flags = vd::SETTING_GRANT_IF_NEW | (isProtected ? vd::SETTING_PROTECTED : 0);
+    const LONG status = vd::WriteSetting(HKEY_LOCAL_MACHINE, path, name, type, data, size, flags);
+    return status == ERROR_SUCCESS ? 0 : Fail(sub, name, status, isProtected);
+}
+
+int Delete(const char* sub, const char* name) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(sub, path, sizeof(path));
+    vd::RegKey key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_SET_VALUE, key.receive());
+    if (status == ERROR_SUCCESS) status = RegDeleteValueA(key.get(), name);
+    return status == ERROR_SUCCESS ? 0 : Fail(sub, name, status, false);
+}
+
+DWORD ReadCounter(const char* category, const char* name, DWORD fallback) {
+    DWORD value = 0, size = sizeof(value);
+    return vd::ReadAgentSetting(category, name, REG_DWORD, &value, &size) == ERROR_SUCCESS ? value : fallback;
+}
+
+// The ring oldest first: the entries after the last one written, then from 0 up to it.
+int Log(const char* category) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(category, path, sizeof(path));
+    vd::RegKey key;
+    const LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.receive());
+    if (status != ERROR_SUCCESS) return Fail(category, "~LastLogIdx", status, false);
+    const DWORD maximum = ReadCounter(category, "~MaxEntries", 100);
+    const DWORD last = ReadCounter(category, "~LastLogIdx", 0);
+    if (maximum > 100000) return Fail(category, "~MaxEntries", ERROR_INVALID_DATA, false);
+    for (DWORD step = 1; step <= maximum + 1; ++step) {
+        const DWORD index = (last + step) % (maximum + 1);
+        char name[32];
+        snprintf(name, sizeof(name), "Log#%.3u", unsigned(index));
+        char line[1024];
+        DWORD size = sizeof(line), type = 0;
+        if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(line), &size) ==
+                ERROR_SUCCESS && type == REG_SZ) {
+            printf("%s  %.*s\n", name, int(strnlen(line, size)), line);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> args(argv + 1, argv + argc);
+    bool isProtected = false;
+    if (args.size() >= 2 && strcmp(args[1], "--protected") == 0) {
+        isProtected = true;
+        args.erase(args.begin() + 1);
+    }
+    const char* command = args.empty() ? "" : args[0];
+    if (strcmp(command, "get") == 0 && args.size() == 3) return Get(isProtected, args[1], args[2]);
+    if (strcmp(command, "set") == 0 && args.size() == 5) return Set(isProtected, args[1], args[2], args[3], args[4]);
+    if (strcmp(command, "delete") == 0 && args.size() == 3 && !isProtected) return Delete(args[1], args[2]);
+    if (strcmp(command, "log") == 0 && args.size() <= 2) return Log(args.size() == 2 ? args[1] : "ResultLog");
+    fputs(kUsage, stderr);
+    return ERROR_INVALID_PARAMETER;
+}
