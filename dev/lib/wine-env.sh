@@ -7,11 +7,22 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
 
-free_display() {
-  local n
+# Starts Xvfb on the first display that takes it: several runs (developers'
+# work trees, CI) may share the machine.
+start_xvfb() {
+  local n i
   for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; return; }
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
+    WINE_ENV_XVFB=$!
+    for i in $(seq 100); do
+      kill -0 "$WINE_ENV_XVFB" 2>/dev/null || break
+      if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; return 0; fi
+      sleep 0.05
+    done
+    kill "$WINE_ENV_XVFB" 2>/dev/null || true
   done
+  echo "wine-env: no free X display" >&2
   return 1
 }
 
@@ -28,12 +39,7 @@ wine_env_start() {
   # PlaySound needs an audio device; the ALSA null device is always there.
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
 
-  local n; n=$(free_display)
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
-  WINE_ENV_XVFB=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  start_xvfb
 
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p

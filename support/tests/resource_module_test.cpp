@@ -1,5 +1,6 @@
 #include "resource_module.h"
 
+#include <shlwapi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

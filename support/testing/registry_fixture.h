@@ -1,15 +1,10 @@
 #pragma once
 // Tests that touch the suite's registry tree start and end without it.
-#include <windows.h>
-#include <shlwapi.h>
-
 #include <gtest/gtest.h>
 
-namespace vd::testing {
+#include "testkit.h"
 
-inline void DeleteSuiteTree() {
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet");
-}
+namespace vd::testing {
 
 class SuiteRegistryTest : public ::testing::Test {
 protected:

@@ -1,0 +1,112 @@
+#include "testkit.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings.h"
+
+namespace vd::testing {
+
+std::string BinDir() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof(path));
+    if (char* slash = strrchr(path, '\\')) *slash = '\0';
+    return path;
+}
+
+std::string SuiteDir() {
+    const char* dir = getenv("VD_SUITE_DIR");
+    return dir && *dir ? dir : BinDir();
+}
+
+std::string SourceDir() {
+    const char* dir = getenv("VD_SOURCE_DIR");
+    return dir ? dir : "";
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        // Keep this thread's windows and COM calls answered while waiting.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(pollMs);
+    }
+}
+
+Handle StartProcess(const std::string& commandLine, const char* workingDir) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    Handle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
+    PROCESS_INFORMATION info = {};
+    std::string mutableLine = commandLine;
+    if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr, workingDir, &startup, &info))
+        return Handle();
+    CloseHandle(info.hThread);
+    return Handle(info.hProcess);
+}
+
+bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {
+    Handle process = StartProcess(commandLine);
+    if (!process) return false;
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return false;
+    }
+    if (exitCode) GetExitCodeProcess(process.get(), exitCode);
+    return true;
+}
+
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindWindowA(className, title)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+void DeleteSuiteTree() {
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet");
+}
+
+std::vector<std::string> ResultLogLines(const char* category) {
+    std::vector<std::string> lines;
+    char path[MAX_PATH];
+    AgentKeyPath(category, path, sizeof(path));
+    RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) return lines;
+    DWORD maximum = 100, last = 0, size = sizeof(DWORD);
+    RegQueryValueExA(key.get(), "~MaxEntries", nullptr, nullptr, reinterpret_cast<BYTE*>(&maximum), &size);
+    size = sizeof(DWORD);
+    RegQueryValueExA(key.get(), "~LastLogIdx", nullptr, nullptr, reinterpret_cast<BYTE*>(&last), &size);
+    if (maximum > 100000) return lines;
+    for (DWORD step = 1; step <= maximum + 1; ++step) {
+        char name[32];
+        snprintf(name, sizeof(name), "Log#%.3u", unsigned((last + step) % (maximum + 1)));
+        char text[1100] = {};
+        size = sizeof(text) - 1;
+        if (RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
+            continue;
+        const char* body = strstr(text, " - ");
+        lines.push_back(body ? body + 3 : text);
+    }
+    return lines;
+}
+
+bool ResultLogContains(const char* category, const std::string& text) {
+    for (const std::string& line : ResultLogLines(category))
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace vd::testing

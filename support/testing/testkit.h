@@ -1,0 +1,43 @@
+#pragma once
+// Shared helpers of the suite's tests: paths of the build and of the
+// installed suite, bounded waits, processes, windows, the registry tree and
+// the result logs.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "owners.h"
+
+namespace vd::testing {
+
+// The folder of the running test program (the build's bin folder, where
+// every module of the build lies).
+std::string BinDir();
+// The installed layout (out/<arch>): VD_SUITE_DIR, else BinDir().
+std::string SuiteDir();
+// The source tree (VD_SOURCE_DIR), for fixtures kept beside the tests.
+std::string SourceDir();
+
+// Polls `condition` every pollMs until it holds or timeoutMs have passed.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs = 20);
+
+// Starts a program with its output sent to NUL (a started program must not
+// hold the test runner's pipes open). Empty handle on failure.
+Handle StartProcess(const std::string& commandLine, const char* workingDir = nullptr);
+// Starts and waits; false when it could not start or did not end in time
+// (it is then terminated).
+bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode);
+
+// A top-level window of this class (and title, when given), waiting up to timeoutMs.
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs);
+
+// The suite's registry tree (HKLM\SOFTWARE\VandrelNet) removed.
+void DeleteSuiteTree();
+
+// The texts of a result log's entries (after "<stamp> - "), oldest first.
+std::vector<std::string> ResultLogLines(const char* category);
+bool ResultLogContains(const char* category, const std::string& text);
+
+}  // namespace vd::testing
