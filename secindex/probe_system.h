@@ -28,6 +28,8 @@ public:
     virtual bool ClassServerPath(const char* clsid, std::string* out) = 0;
     // The suite antivirus's display name from its application key.
     virtual bool SuiteAntivirusName(std::string* out) = 0;
+    // The "State" value of one of the suite's applications, when it has one.
+    virtual bool SuiteApplicationState(unsigned category, uint32_t* state) = 0;
 
     // False when the file does not exist; ms/ls 0 when it has no version resource.
     virtual bool FileVersion(const std::string& path, uint32_t* versionMS, uint32_t* versionLS) = 0;
@@ -45,6 +47,16 @@ public:
     // A local wall-clock time converted to UTC seconds; false when invalid.
     virtual bool LocalToUtc(int year, int month, int day, int hour, int minute, int second,
                             uint32_t* utc) = 0;
+};
+
+// The description texts: the suite's message table, filled with arguments.
+class MessageTexts {
+public:
+    virtual ~MessageTexts() = default;
+    virtual bool Load() = 0;  // false when the message table is not available
+    virtual void Unload() = 0;
+    // args null: insert markers stay as written. False when there is no such message.
+    virtual bool Format(uint32_t id, const std::vector<std::string>* args, std::string* out) = 0;
 };
 
 }  // namespace vd::secindex

@@ -86,6 +86,13 @@ public:
         *out = suiteName;
         return !suiteName.empty();
     }
+    std::map<unsigned, uint32_t> states;
+    bool SuiteApplicationState(unsigned category, uint32_t* state) override {
+        auto found = states.find(category);
+        if (found == states.end()) return false;
+        *state = found->second;
+        return true;
+    }
     bool FileVersion(const std::string& path, uint32_t* ms, uint32_t* ls) override {
         auto found = files.find(Lower(path));
         if (found == files.end()) return false;
@@ -139,6 +146,22 @@ public:
             for (size_t i = 1; i < row.size() && i <= 3; ++i)
                 ini[Lower(latestFile + "|" + row[0] + "|" + keys[i - 1])] = row[i];
         }
+    }
+};
+
+// Message texts "<id>" followed by the arguments, joined with '|'.
+class FakeMessageTexts : public MessageTexts {
+public:
+    bool available = true;
+    uint32_t missingFrom = ~0u;  // ids from here on have no message
+    bool Load() override { return available; }
+    void Unload() override {}
+    bool Format(uint32_t id, const std::vector<std::string>* args, std::string* out) override {
+        if (id >= missingFrom) return false;
+        *out = std::to_string(id);
+        if (args)
+            for (const std::string& arg : *args) *out += "|" + arg;
+        return true;
     }
 };
 
