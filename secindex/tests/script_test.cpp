@@ -265,6 +265,36 @@ TEST_F(ScriptAccess, SafetyOptionsAreReportedAndUnloadWaitsForObjects) {
     EXPECT_EQ(S_OK, canUnload());
 }
 
+// A script host is no page of the suite's sites: the object is created, and
+// every call fails with the script engine's "Permission denied" (70).
+TEST_F(ScriptAccess, AScriptHostOutsideAnyPageIsRefused) {
+    FixtureMachine machine;
+    PopulateMachine(machine);
+    const std::string script = machine.Expand("%TMP%\\refused.vbs");
+    const char text[] =
+        "Set o = CreateObject(\"VdScIndx.VdSecurityIndex.1\")\r\n"
+        "On Error Resume Next\r\n"
+        "refused = 0\r\n"
+        "r = o.GetOverallSecurityIndex(v)\r\n"
+        "If Err.Number = 70 Then refused = refused + 1\r\n"
+        "Err.Clear\r\n"
+        "r = o.GetAppSecurityIndex(\"kdr\", v)\r\n"
+        "If Err.Number = 70 Then refused = refused + 1\r\n"
+        "Err.Clear\r\n"
+        "r = o.IsVandrelApp(\"kdr\")\r\n"
+        "If Err.Number = 70 Then refused = refused + 1\r\n"
+        "WScript.Quit refused\r\n";
+    HANDLE file = CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, text, sizeof(text) - 1, &written, nullptr);
+    CloseHandle(file);
+    DWORD refused = 0;
+    ASSERT_TRUE(vd::testing::RunProcess("cscript.exe //nologo \"" + script + "\"", 60000, &refused));
+    DeleteFileA(script.c_str());
+    EXPECT_EQ(3u, refused);
+}
+
 // An outer object that aggregates the index and answers its interfaces.
 TEST_F(ScriptAccess, CanBeAggregated) {
     class Outer : public IUnknown {
