@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dispatch_call.h"
+#include "fake_html_document.h"
 #include "owners.h"
 #include "site_lock.h"
 #include "testkit.h"
@@ -150,6 +151,7 @@ public:
     FakeBrowser* browser = nullptr;
     const wchar_t* trustedText = nullptr;  // offers the trusted-container service when set
     std::wstring documentUrl;
+    IOleContainer* container = nullptr;
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))
@@ -170,7 +172,10 @@ public:
             return E_FAIL;
         return CreateURLMonikerEx(nullptr, documentUrl.c_str(), out, URL_MK_UNIFORM);
     }
-    STDMETHODIMP GetContainer(IOleContainer** out) override { *out = nullptr; return E_NOINTERFACE; }
+    STDMETHODIMP GetContainer(IOleContainer** out) override {
+        *out = container;
+        return container ? S_OK : E_NOINTERFACE;
+    }
     STDMETHODIMP ShowObject() override { return E_NOTIMPL; }
     STDMETHODIMP OnShowWindow(BOOL) override { return E_NOTIMPL; }
     STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
@@ -311,6 +316,31 @@ TEST_F(SiteLockTest, OldBrowsersWalkTopWindowsAndOpeners) {
     site.documentUrl = browser.location;
     ole->SetClientSite(&site);
     EXPECT_FALSE(Allowed());
+}
+
+// Without a browser, the page document held by the site's container decides.
+TEST_F(SiteLockTest, DocumentsOutsideABrowser) {
+    struct Row { const wchar_t* document; const wchar_t* moniker; bool allowed; };
+    const Row rows[] = {
+        {L"http://www.vandrelnet.net/index.htm", L"http://www.vandrelnet.net/index.htm", true},
+        {L"http://www.vandrelnet.net/index.htm", L"http://www.vandrel.com/index.htm", false},
+        {L"http://www.elsewhere.org/index.htm", L"http://www.elsewhere.org/index.htm", false},
+        {L"file:///C:/pages/index.htm", L"file:///C:/pages/index.htm", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.document << " / " << row.moniker);
+        SetUp();
+        testing::FakeHtmlDocument document;
+        document.url = row.document;
+        testing::FakeOleContainer container;
+        container.document = &document;
+        FakeSite site;
+        site.container = &container;
+        site.documentUrl = row.moniker;
+        ole->SetClientSite(&site);
+        EXPECT_EQ(row.allowed, Allowed());
+        TearDown();
+    }
 }
 
 TEST_F(SiteLockTest, TrustedContainersAndHostNames) {
