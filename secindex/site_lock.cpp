@@ -101,7 +101,7 @@ bool FrameCheck(IWebBrowserApp* browser) {
     ComPtr<IDispatch> document;
     if (FAILED(browser->get_Document(document.receive())) || !document) return false;
     Variant script;
-    if (!ReadProperty(document.get(), L"script", script.get())) return false;
+    if (!ReadProperty(document.get(), L"script", script.get()) || !script.object()) return false;
     ComPtr<IDispatch> window(script.object());
     window->AddRef();
     for (int pass = 0; pass < kMaxFramePasses; ++pass) {
@@ -119,6 +119,8 @@ bool FrameCheck(IWebBrowserApp* browser) {
         if (!HostOfUrl(href.text().c_str(), host, sizeof(host)) || !HostPassesDomainRule(host)) return false;
         Variant opener;
         if (!ReadProperty(top.object(), L"opener", opener.get())) return true;
+        // Page scripts can overwrite "opener"; anything but a window is refused.
+        if (!opener.object()) return false;
         window.reset(opener.object());
         window->AddRef();
     }

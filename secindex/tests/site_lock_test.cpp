@@ -302,6 +302,23 @@ TEST_F(SiteLockTest, OldBrowsersWalkTopWindowsAndOpeners) {
         EXPECT_EQ(row.allowed, Allowed());
         TearDown();
     }
+    // A page script may overwrite "opener" with a text: refused, not followed.
+    {
+        SetUp();
+        FakeWindow top(kOld, L"http://www.vandrelnet.com/page.htm");
+        top.window.texts[L"opener"] = L"http://www.vandrelnet.com/";
+        FakeScriptObject document;
+        document.objects[L"script"] = &top.window;
+        FakeBrowser browser;
+        browser.location = L"http://www.vandrelnet.com/page.htm";
+        browser.document = &document;
+        FakeSite site;
+        site.browser = &browser;
+        site.documentUrl = browser.location;
+        ole->SetClientSite(&site);
+        EXPECT_FALSE(Allowed());
+        TearDown();
+    }
     // Windows that open each other forever end in a refusal.
     SetUp();
     FakeWindow loop(kOld, L"http://www.vandrelnet.com/page.htm");
