@@ -149,6 +149,51 @@ TEST_F(FixtureDetection, DescriptionsComeFromTheMessageTable) {
     EXPECT_EQ(std::string::npos, items[0].advice.find('%')) << items[0].advice;
 }
 
+// Norton's signature date: the newest definitions named by definfo.dat, or
+// else its last update time, stored as local time.
+TEST_F(FixtureDetection, SymantecSignatureDates) {
+    const uint32_t utc = FixtureMachine::DaysAgo(40) / 60 * 60;  // whole minutes
+    const ULONGLONG ticks = ULONGLONG(utc) * 10000000ull + 116444736000000000ull;
+    FILETIME utcTime{DWORD(ticks), DWORD(ticks >> 32)};
+    SYSTEMTIME universal, local;
+    ASSERT_TRUE(FileTimeToSystemTime(&utcTime, &universal));
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local));
+    struct Row { const char* what; bool definitions; uint32_t expected; };
+    const Row rows[] = {
+        {"definitions named by definfo.dat", true, FixtureMachine::DaysAgo(8)},
+        {"last update in local time", false, utc},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureMachine machine;
+        machine.Values({{"Software\\Symantec\\InstalledApps", "NAV", "%TMP%\\NAV"},
+                        {"Software\\Symantec\\InstalledApps", "AVENGEDEFS", "%TMP%\\Defs"}});
+        machine.Files({{"%TMP%\\NAV\\NAVW32.EXE", "4.1.0.4", 10}});
+        if (row.definitions) {
+            machine.Files({{"%TMP%\\Defs\\20021201.004\\VIRSCAN1.DAT", nullptr, 9},
+                           {"%TMP%\\Defs\\20021201.004\\VIRSCAN2.DAT", nullptr, 8},
+                           {"%TMP%\\Defs\\20021201.004\\readme.txt", nullptr, 1}});
+            ASSERT_TRUE(WritePrivateProfileStringA("DefDates", "CurDefs", "20021201.004",
+                                                   machine.Expand("%TMP%\\Defs\\definfo.dat").c_str()));
+        } else {
+            HKEY key = nullptr;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                                     "Software\\Symantec\\Norton Antivirus\\VirusDefs\\LastUpdate",
+                                                     0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+            EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "LastUpdate", 0, REG_BINARY,
+                                                    reinterpret_cast<const BYTE*>(&local), sizeof(local)));
+            RegCloseKey(key);
+        }
+        machine.LatestVersions("[20000]\r\nProductVersion=4.1.0.4\r\n");
+        SecurityIndexModel model(probe, texts);
+        ASSERT_EQ(kIndexOk, model.Initialize());
+        ProductRecord record;
+        ASSERT_TRUE(model.GetProductRecord("kdr", 0, &record));
+        EXPECT_NEAR(double(row.expected), double(record.detected.signatureDate), 2.0);  // fixtures are dated as they are made
+        DeleteFileA(machine.Expand("%TMP%\\Defs\\definfo.dat").c_str());
+    }
+}
+
 TEST_F(FixtureDetection, WithoutTheLatestVersionsFileNothingIsRated) {
     FixtureMachine machine;
     machine.Files({{"%WIN%\\vdbin\\av\\rt\\vgavrtcl.exe", "4.0.0.0", 10}});

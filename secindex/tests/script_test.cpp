@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <objsafe.h>
 #include <ole2.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -263,6 +264,41 @@ TEST_F(ScriptAccess, SafetyOptionsAreReportedAndUnloadWaitsForObjects) {
     safety.reset();
     object.reset();
     EXPECT_EQ(S_OK, canUnload());
+}
+
+std::string ClassesValue(const char* key, const char* name) {
+    char data[MAX_PATH] = "";
+    DWORD size = sizeof(data);
+    if (SHGetValueA(HKEY_CLASSES_ROOT, key, name, nullptr, data, &size) != ERROR_SUCCESS) return "(missing)";
+    return data;
+}
+
+TEST_F(ScriptAccess, RegistrationIsWrittenAndRemovedWhole) {
+    constexpr char kClass[] = "CLSID\\{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}";
+    const std::string server = vd::testing::BinDir() + "\\VdScIndx.dll";
+    struct Row { std::string key; const char* name; std::string data; };
+    const Row rows[] = {
+        {"VdScIndx.VdSecurityIndex.1", nullptr, "VdSecurityIndex Class"},
+        {"VdScIndx.VdSecurityIndex.1\\CLSID", nullptr, "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}"},
+        {"VdScIndx.VdSecurityIndex\\CurVer", nullptr, "VdScIndx.VdSecurityIndex.1"},
+        {"VdScIndx.VdSecurityIndex\\CLSID", nullptr, "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}"},
+        {std::string(kClass) + "\\ProgID", nullptr, "VdScIndx.VdSecurityIndex.1"},
+        {std::string(kClass) + "\\VersionIndependentProgID", nullptr, "VdScIndx.VdSecurityIndex"},
+        {std::string(kClass) + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {std::string(kClass) + "\\TypeLib", nullptr, "{1D57FBB7-F5AE-4FDC-BB82-C4F5AF6C3A1A}"},
+        {"TypeLib\\{1D57FBB7-F5AE-4FDC-BB82-C4F5AF6C3A1A}\\1.0", nullptr, "VdScIndx 1.0 Type Library"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.data, ClassesValue(row.key.c_str(), row.name)) << row.key;
+    EXPECT_STRCASEEQ(server.c_str(), ClassesValue((std::string(kClass) + "\\InprocServer32").c_str(), nullptr).c_str());
+
+    DWORD exitCode = 1;
+    ASSERT_TRUE(vd::testing::RunProcess("regsvr32 /s /u \"" + server + "\"", 30000, &exitCode));
+    EXPECT_EQ(0u, exitCode);
+    for (const Row& row : rows) EXPECT_EQ("(missing)", ClassesValue(row.key.c_str(), row.name)) << row.key;
+    HKEY classes = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes));
+    RegCloseKey(classes);
+    SetUpTestSuite();  // registered again for the tests that follow
 }
 
 // A script host is no page of the suite's sites: the object is created, and
