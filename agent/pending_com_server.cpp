@@ -3,7 +3,7 @@
 // a registered class object holds a module lock through its strong
 // connection, so "registering" takes one lock and revoking releases it, and
 // the Exit command still ends the message loop.
-#include "features.h"
+#include "agent_features.h"
 
 namespace vd::agent {
 

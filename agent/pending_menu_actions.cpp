@@ -1,6 +1,6 @@
 // Starting application handlers and opening the support link are not built
 // yet: the handler request is freed unused and no link is opened.
-#include "features.h"
+#include "agent_features.h"
 
 namespace vd::agent {
 

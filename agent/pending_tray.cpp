@@ -1,6 +1,6 @@
 // The tray icon and its popup menu are not built yet: no icon is shown, the
 // tray callback and lazy submenus do nothing, and no icon state is polled.
-#include "features.h"
+#include "agent_features.h"
 
 namespace vd::agent {
 
