@@ -103,7 +103,11 @@ TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
     CopyFileA(suite_.File("vdbastn.adf").c_str(), suite_.File("App\\kdr.adf").c_str(), FALSE);
     Handle bad(CreateFileA(suite_.File("App\\bad.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     bad.reset();
+    const DWORD one = 1;  // an uncustomized suite has no "isdusend": the splash phase removes it
+    WriteAgentProtected("Update", "isdusend", REG_DWORD, &one, sizeof(one));
     HANDLE agent = StartRunning("");
+    DWORD isdusend = 0;
+    EXPECT_NE(ReadAgentProtectedDword("Update", "isdusend", &isdusend), ERROR_SUCCESS);
     for (const char* line : {"SplashScreenThreadProc thread launched.",
                              "g_bSplashScreen is TRUE, trying to show splash screen",
                              "Before calling ShowWoWWizard."}) {
