@@ -277,21 +277,32 @@ TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
     }
 }
 
-TEST_F(AgentProgramTest, MatchingPlatformAndEmptyMenu) {
-    // The recorded platform of this system passes; a definition without menus
-    // leaves nothing to offer, so the agent ends without a message loop.
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    GetVersionExA(&version);
-    const DWORD code = OperatingSystemCode(true, version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
-    WriteAgentProtected(nullptr, "InstallPlatform", REG_DWORD, &code, sizeof(code));
+TEST_F(AgentProgramTest, PassedPlatformCheckAndEmptyMenu) {
+    // A definition without menus leaves nothing to offer: the agent ends
+    // without a message loop, after the platform check let it through.
     Handle adf(CreateFileA(suite_.File("vdbastn.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     WriteFile(adf.get(), "<zpt name=\"x\"/>", 15, &written, nullptr);
     adf.reset();
-    HANDLE agent = Start("");
-    EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
-    EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExA(&version);
+    const DWORD current =
+        OperatingSystemCode(true, version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+    struct Row { const char* what; DWORD type; std::string data; };
+    const Row rows[] = {
+        {"this system's code", REG_DWORD, std::string(reinterpret_cast<const char*>(&current), sizeof(current))},
+        {"a string counts as missing", REG_SZ, std::string("4", 2)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vd::testing::DeleteSuiteTree();
+        WriteAgentProtected(nullptr, "InstallPlatform", row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+        HANDLE agent = Start("");
+        EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
+        EXPECT_EQ(CountMessageBoxes(GetProcessId(agent)), 0);
+        EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+    }
 }
 
 TEST_F(AgentProgramTest, ServerOptionsExitWithTheRegistrationResult) {
