@@ -106,6 +106,8 @@ TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
     const DWORD one = 1;  // an uncustomized suite has no "isdusend": the splash phase removes it
     WriteAgentProtected("Update", "isdusend", REG_DWORD, &one, sizeof(one));
     HANDLE agent = StartRunning("");
+    // The splash phase loads the legacy library from its own folder and runs its uninstaller once.
+    EXPECT_EQ(suite_.Calls("vdback.dll"), std::vector<std::string>{suite_.shortDir()});
     DWORD isdusend = 0;
     EXPECT_NE(ReadAgentProtectedDword("Update", "isdusend", &isdusend), ERROR_SUCCESS);
     for (const char* line : {"SplashScreenThreadProc thread launched.",
