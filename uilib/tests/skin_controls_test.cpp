@@ -1,0 +1,146 @@
+#include <windows.h>
+
+#include "uilib_fixture.h"
+
+namespace vd::testing {
+namespace {
+
+constexpr int kDemoDialog = 300, kDemoAnimation = 303, kDemoStrip = 202;
+
+// The demo program holds a skinned dialog template and an animation strip.
+class SkinControls : public UiLibTest {
+protected:
+    void SetUp() override {
+        UiLibTest::SetUp();
+        demo_.reset(LoadLibraryExA((BinDir() + "\\VdAlertDemo.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_TRUE(demo_);
+    }
+    // A data-file module handle is tagged in its low bits; resources are found through it.
+    Library demo_;
+};
+
+struct Parent {
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_COMMAND) command = LOWORD(wp);
+        return DefWindowProcA(w, m, wp, lp);
+    }
+    static inline int command = 0;
+};
+
+INT_PTR CALLBACK QuietDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+SIZE SizeOf(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+TEST_F(SkinControls, ClassesAreGlobalAndRegisteringAgainIsHarmless) {
+    for (const char* name : {VDUI_ALERT_CLASS, VDUI_RICHEDIT_CLASS, VDUI_DIALOG_CLASS, VDUI_BUTTON_CLASS, VDUI_ANIMATION_CLASS}) {
+        SCOPED_TRACE(name);
+        WNDCLASSA wc;
+        ASSERT_TRUE(GetClassInfoA(dll_, name, &wc));
+        EXPECT_TRUE(wc.style & CS_GLOBALCLASS);
+    }
+    EXPECT_EQ(0u, init_());
+}
+
+TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureSize) {
+    HWND dialog = CreateDialogParamA(demo_.get(), MAKEINTRESOURCEA(kDemoDialog), nullptr, QuietDialog, 0);
+    ASSERT_NE(nullptr, dialog);
+    char name[32];
+    GetClassNameA(dialog, name, sizeof(name));
+    EXPECT_STREQ(VDUI_DIALOG_CLASS, name);
+    HWND ok = GetDlgItem(dialog, IDOK);
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(86, SizeOf(ok).cx);
+    EXPECT_EQ(22, SizeOf(ok).cy);
+
+    DialogSkinParams skin = {};  // the short form: header text only
+    skin.cbSize = VDUI_SKIN_SHORT_SIZE;
+    skin.pszHeader = "Update options";
+    skin.nFrameWidth = skin.nMargin = -1;
+    skin.nFontPoints = 16;
+    EXPECT_EQ(0, SendMessageA(dialog, WM_VDXP_SETSKIN, 0, reinterpret_cast<LPARAM>(&skin)));
+
+    RECT client;
+    GetClientRect(dialog, &client);
+    WindowDc screen(nullptr);
+    MemoryDc memory(CreateCompatibleDC(screen.get()));
+    GdiObject picture(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+    SelectedObject pick(memory.get(), picture.get());
+    EXPECT_EQ(1, SendMessageA(dialog, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.get()), 0));
+    const COLORREF blue = RGB(0x00, 0x48, 0xB1), white = RGB(255, 255, 255);
+    EXPECT_EQ(blue, GetPixel(memory.get(), 1, client.bottom / 2));
+    EXPECT_EQ(blue, GetPixel(memory.get(), client.right - 2, client.bottom / 2));
+    EXPECT_EQ(white, GetPixel(memory.get(), client.right / 2, client.bottom / 2 - 20));
+    // Corner pieces round off the frame at all four corners.
+    EXPECT_NE(white, GetPixel(memory.get(), 5, 5));
+    EXPECT_NE(white, GetPixel(memory.get(), client.right - 6, 5));
+    EXPECT_NE(white, GetPixel(memory.get(), 5, client.bottom - 6));
+    EXPECT_NE(white, GetPixel(memory.get(), client.right - 6, client.bottom - 6));
+    EXPECT_EQ(white, GetPixel(memory.get(), 4 + 8, 4 + 8));
+    DestroyWindow(dialog);
+}
+
+TEST_F(SkinControls, ButtonRefusesBadPictureRecordsAndTurnsEnterIntoACommand) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Parent::Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VdUiTestParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, "VdUiTestParent", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, parent);
+    HWND button = CreateWindowExA(0, VDUI_BUTTON_CLASS, "OK", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 40, 10,
+                                  parent, reinterpret_cast<HMENU>(77), nullptr, nullptr);
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(86, SizeOf(button).cx);
+
+    ButtonPictures bad = {sizeof(ButtonPictures) - 4, dll_, {-1, -1, -1, -1, -1, -1}};
+    EXPECT_EQ(0, SendMessageA(button, WM_VDXP_SETPICTURES, 0, reinterpret_cast<LPARAM>(&bad)));
+    ButtonPictures noModule = {sizeof(ButtonPictures), nullptr, {-1, -1, -1, -1, -1, -1}};
+    EXPECT_EQ(0, SendMessageA(button, WM_VDXP_SETPICTURES, 0, reinterpret_cast<LPARAM>(&noModule)));
+    // The watermark as the normal picture: the button takes its size.
+    ButtonPictures good = {sizeof(ButtonPictures), dll_, {120, -1, -1, -1, -1, -1}};
+    EXPECT_EQ(1, SendMessageA(button, WM_VDXP_SETPICTURES, 0, reinterpret_cast<LPARAM>(&good)));
+    EXPECT_EQ(150, SizeOf(button).cx);
+    EXPECT_EQ(130, SizeOf(button).cy);
+
+    MSG enter = {};
+    enter.hwnd = button;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    EXPECT_EQ(0, SendMessageA(button, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)));
+    EXPECT_EQ(77, Parent::command);
+    DestroyWindow(parent);
+    UnregisterClassA("VdUiTestParent", wc.hInstance);
+}
+
+TEST_F(SkinControls, AnimationTakesOneFrameSizeAndRefusesBadStrips) {
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND animation = CreateWindowExA(0, VDUI_ANIMATION_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent,
+                                     reinterpret_cast<HMENU>(kDemoAnimation), nullptr, nullptr);
+    ASSERT_NE(nullptr, animation);
+    struct Row { const char* what; AnimationStrip strip; LRESULT expected; SIZE size; };
+    const Row rows[] = {
+        {"wrong record size", {sizeof(AnimationStrip) + 1, demo_.get(), kDemoStrip, 12}, FALSE, {5, 5}},
+        {"no module", {sizeof(AnimationStrip), nullptr, kDemoStrip, 12}, FALSE, {5, 5}},
+        {"no frames", {sizeof(AnimationStrip), demo_.get(), kDemoStrip, 0}, FALSE, {5, 5}},
+        {"no such picture", {sizeof(AnimationStrip), demo_.get(), 9999, 12}, FALSE, {5, 5}},
+        {"twelve 32-pixel frames", {sizeof(AnimationStrip), demo_.get(), kDemoStrip, 12}, TRUE, {32, 32}},
+        {"read as six frames", {sizeof(AnimationStrip), demo_.get(), kDemoStrip, 6}, TRUE, {64, 32}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.expected, SendMessageA(animation, WM_VDANIM_LOAD, 0, reinterpret_cast<LPARAM>(&row.strip)));
+        EXPECT_EQ(row.size.cx, SizeOf(animation).cx);
+        EXPECT_EQ(row.size.cy, SizeOf(animation).cy);
+    }
+    EXPECT_EQ(TRUE, SendMessageA(animation, WM_VDANIM_PLAY, 0, 0));
+    EXPECT_EQ(1, SendMessageA(animation, WM_VDANIM_STOP, 0, 0));
+    EXPECT_FALSE(IsWindow(animation));
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vd::testing
