@@ -48,14 +48,14 @@ void LoadDefault(GdiObject& picture, int id) {
     if (!picture) picture.reset(LoadImageA(Module(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));
 }
 
-// Copies `bitmap` with its right edge at `right` when mirrored left-right and
-// its bottom edge at `bottom` when mirrored top-bottom.
+// Copies the corner piece into the size.cx x size.cy square at (x, y),
+// mirrored left-right and/or top-bottom. GDI mirrors a negative extent
+// about the starting pixel, so a mirrored copy starts at the far edge's
+// last pixel.
 void PutCorner(HDC dc, HDC source, SIZE size, int x, int y, bool flipX, bool flipY) {
-    int dx = flipX ? x + size.cx - 1 : x, dw = flipX ? -size.cx : size.cx;
-    int dy = flipY ? y + size.cy - 1 : y, dh = flipY ? -size.cy : size.cy;
-    // A negative extent counts from the far edge's pixel, hence the +1 shift.
-    StretchBlt(dc, flipX ? dx + 1 : dx, flipY ? dy + 1 : dy, dw, dh, source, 0, 0, size.cx, size.cy,
-               SRCCOPY);
+    StretchBlt(dc, flipX ? x + size.cx - 1 : x, flipY ? y + size.cy - 1 : y,
+               flipX ? -size.cx : size.cx, flipY ? -size.cy : size.cy, source, 0, 0, size.cx,
+               size.cy, SRCCOPY);
 }
 
 void CopyAt(HDC dc, HGDIOBJ bitmap, int x, int y) {

@@ -119,7 +119,9 @@ TEST_F(UiLibTest, AlertSitsBottomRightAboveTheTaskbarAndStaysOnTop) {
     APPBARDATA taskbar = {};
     taskbar.cbSize = sizeof(taskbar);
     ASSERT_TRUE(SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar)) << "the virtual desktop has a taskbar";
+    // Wine answers with a one-pixel bar along the bottom whatever its desktop shows.
     ASSERT_EQ(UINT(ABE_BOTTOM), taskbar.uEdge);
+    ASSERT_GT(taskbar.rc.bottom - taskbar.rc.top, 0);
     RECT desktop, at;
     GetClientRect(GetDesktopWindow(), &desktop);
     GetWindowRect(alert, &at);

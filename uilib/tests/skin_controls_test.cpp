@@ -80,6 +80,17 @@ TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureS
     EXPECT_NE(white, GetPixel(memory.get(), 5, client.bottom - 6));
     EXPECT_NE(white, GetPixel(memory.get(), client.right - 6, client.bottom - 6));
     EXPECT_EQ(white, GetPixel(memory.get(), 4 + 8, 4 + 8));
+    // The four corners are mirror images of each other, pixel for pixel.
+    const int W = client.right, H = client.bottom;
+    int mismatches = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            COLORREF c = GetPixel(memory.get(), x, y);
+            if (c != GetPixel(memory.get(), W - 1 - x, y) || c != GetPixel(memory.get(), x, H - 1 - y) ||
+                c != GetPixel(memory.get(), W - 1 - x, H - 1 - y))
+                ++mismatches;
+        }
+    EXPECT_EQ(0, mismatches);
     DestroyWindow(dialog);
 }
 
