@@ -197,7 +197,51 @@ TEST_F(UiLibTest, MissingSoundStillShowsTheAlert) {
     }
 }
 
-// The painted picture, taken through WM_PRINTCLIENT as the roll animation does.
+// The client area as painted, taken through WM_PRINTCLIENT as the roll
+// animation does.
+class Picture {
+public:
+    explicit Picture(HWND alert) {
+        GetClientRect(alert, &client);
+        WindowDc screen(nullptr);
+        memory_.reset(CreateCompatibleDC(screen.get()));
+        bitmap_.reset(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+        old_ = SelectObject(memory_.get(), bitmap_.get());
+        SendMessageA(alert, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory_.get()), PRF_CLIENT | PRF_ERASEBKGND);
+    }
+    ~Picture() { SelectObject(memory_.get(), old_); }
+    COLORREF At(int x, int y) const { return GetPixel(memory_.get(), x, y); }
+    int CountInRow(COLORREF colour, int top, int bottom) const {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < client.right; ++x) n += At(x, y) == colour;
+        return n;
+    }
+    RECT client;
+
+private:
+    MemoryDc memory_;
+    GdiObject bitmap_;
+    HGDIOBJ old_;
+};
+
+TEST_F(UiLibTest, LinkUnderTheMouseIsDrawnInBlue) {
+    AlertRecord record;
+    ASSERT_EQ(0u, show_(&record.params, RecordClick, 0));
+    HWND alert = OnlyAlert();
+    ASSERT_NE(nullptr, alert);
+    const COLORREF blue = RGB(0, 0, 255);
+    POINT middle = LinkPoint(alert, 1, 3);
+    int top = middle.y - 8, bottom = middle.y + 8;
+    EXPECT_EQ(0, Picture(alert).CountInRow(blue, top, bottom));
+    SendMessageA(alert, WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+    EXPECT_GT(Picture(alert).CountInRow(blue, top, bottom), 0);
+    SendMessageA(alert, WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y - 18));  // onto the link above
+    EXPECT_EQ(0, Picture(alert).CountInRow(blue, top, bottom));
+    EXPECT_GT(Picture(alert).CountInRow(blue, top - 18, bottom - 18), 0);
+}
+
+
 TEST_F(UiLibTest, PaintsFrameBandAndLightAreaInTheStyleColours) {
     struct Row {
         int style;
@@ -215,23 +259,17 @@ TEST_F(UiLibTest, PaintsFrameBandAndLightAreaInTheStyleColours) {
         ASSERT_EQ(0u, show_(&record.params, RecordClick, 0));
         HWND alert = OnlyAlert();
         ASSERT_NE(nullptr, alert);
-        RECT client;
-        GetClientRect(alert, &client);
-        WindowDc screen(nullptr);
-        MemoryDc memory(CreateCompatibleDC(screen.get()));
-        GdiObject picture(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
-        SelectedObject pick(memory.get(), picture.get());
-        SendMessageA(alert, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT | PRF_ERASEBKGND);
-        const int W = client.right, H = client.bottom;
-        EXPECT_EQ(row.frame, GetPixel(memory.get(), 1, H / 2));          // left frame
-        EXPECT_EQ(row.frame, GetPixel(memory.get(), 5, 5));              // outside the top-left arc
-        EXPECT_EQ(RGB(255, 255, 255), GetPixel(memory.get(), 12, 12));  // inside it
-        EXPECT_EQ(row.frame, GetPixel(memory.get(), W - 6, H - 6));      // outside the bottom-right arc
-        EXPECT_EQ(RGB(255, 255, 255), GetPixel(memory.get(), W - 6, 30)); // under the logo: no top-right piece
+        Picture picture(alert);
+        const int W = picture.client.right, H = picture.client.bottom;
+        EXPECT_EQ(row.frame, picture.At(1, H / 2));          // left frame
+        EXPECT_EQ(row.frame, picture.At(5, 5));              // outside the top-left arc
+        EXPECT_EQ(RGB(255, 255, 255), picture.At(12, 12));  // inside it
+        EXPECT_EQ(row.frame, picture.At(W - 6, H - 6));      // outside the bottom-right arc
+        EXPECT_EQ(RGB(255, 255, 255), picture.At(W - 6, 30)); // under the logo: no top-right piece
         // Links start 3 pixels under the band (2 gap + the 1 after it).
         int bandBottom = H - 10 - 3 * 18 + 2 - 3;
-        EXPECT_EQ(row.band, GetPixel(memory.get(), W / 2, bandBottom - 10));
-        EXPECT_EQ(row.light, GetPixel(memory.get(), W - 10, bandBottom + 8));
+        EXPECT_EQ(row.band, picture.At(W / 2, bandBottom - 10));
+        EXPECT_EQ(row.light, picture.At(W - 10, bandBottom + 8));
         DestroyWindow(alert);
     }
 }

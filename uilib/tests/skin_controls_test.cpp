@@ -43,6 +43,14 @@ TEST_F(SkinControls, ClassesAreGlobalAndRegisteringAgainIsHarmless) {
         EXPECT_TRUE(wc.style & CS_GLOBALCLASS);
     }
     EXPECT_EQ(0u, init_());
+
+    WNDCLASSA button;
+    ASSERT_TRUE(GetClassInfoA(dll_, VDUI_BUTTON_CLASS, &button));
+    ICONINFO hand = {};
+    ASSERT_TRUE(GetIconInfo(button.hCursor, &hand));  // the hand cursor, pointing at (11, 5)
+    EXPECT_EQ(11u, hand.xHotspot);
+    EXPECT_EQ(5u, hand.yHotspot);
+    GdiObject mask(hand.hbmMask), colour(hand.hbmColor);
 }
 
 TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureSize) {
