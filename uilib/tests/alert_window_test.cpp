@@ -144,6 +144,23 @@ TEST_F(UiLibTest, AlertSitsBottomRightAboveTheTaskbarAndStaysOnTop) {
     DestroyWindow(other);
 }
 
+TEST_F(UiLibTest, AlertsDoNotStackTheNewestCoversTheOlder) {
+    AlertRecord first, second(ALERT_STYLE_RED);
+    ASSERT_EQ(0u, show_(&first.params, RecordClick, 0));
+    HWND older = OnlyAlert();
+    ASSERT_EQ(0u, show_(&second.params, RecordClick, 0));
+    HWND newer = OnlyAlert();  // the topmost of its class
+    ASSERT_NE(older, newer);
+    RECT a, b;
+    GetWindowRect(older, &a);
+    GetWindowRect(newer, &b);
+    EXPECT_TRUE(EqualRect(&a, &b));
+    bool newerAbove = false;
+    for (HWND w = GetWindow(newer, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == older) newerAbove = true;
+    EXPECT_TRUE(newerAbove);
+}
+
 TEST_F(UiLibTest, LinkClicksReachTheCallbackAndResultOneCloses) {
     struct Row {
         int link;

@@ -29,6 +29,28 @@ struct Parent {
 
 INT_PTR CALLBACK QuietDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
+// What the dialog paints as its background, in a picture of its client size.
+class SkinPicture {
+public:
+    explicit SkinPicture(HWND dialog) {
+        GetClientRect(dialog, &client);
+        WindowDc screen(nullptr);
+        memory_.reset(CreateCompatibleDC(screen.get()));
+        bitmap_.reset(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+        old_ = SelectObject(memory_.get(), bitmap_.get());
+        handled = SendMessageA(dialog, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory_.get()), 0);
+    }
+    ~SkinPicture() { SelectObject(memory_.get(), old_); }
+    COLORREF At(int x, int y) const { return GetPixel(memory_.get(), x, y); }
+    RECT client;
+    LRESULT handled;
+
+private:
+    MemoryDc memory_;
+    GdiObject bitmap_;
+    HGDIOBJ old_;
+};
+
 SIZE SizeOf(HWND window) {
     RECT r;
     GetWindowRect(window, &r);
@@ -71,34 +93,44 @@ TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureS
     skin.nFontPoints = 16;
     EXPECT_EQ(0, SendMessageA(dialog, WM_VDXP_SETSKIN, 0, reinterpret_cast<LPARAM>(&skin)));
 
-    RECT client;
-    GetClientRect(dialog, &client);
-    WindowDc screen(nullptr);
-    MemoryDc memory(CreateCompatibleDC(screen.get()));
-    GdiObject picture(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
-    SelectedObject pick(memory.get(), picture.get());
-    EXPECT_EQ(1, SendMessageA(dialog, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.get()), 0));
+    SkinPicture picture(dialog);
+    EXPECT_EQ(1, picture.handled);
+    const RECT& client = picture.client;
     const COLORREF blue = RGB(0x00, 0x48, 0xB1), white = RGB(255, 255, 255);
-    EXPECT_EQ(blue, GetPixel(memory.get(), 1, client.bottom / 2));
-    EXPECT_EQ(blue, GetPixel(memory.get(), client.right - 2, client.bottom / 2));
-    EXPECT_EQ(white, GetPixel(memory.get(), client.right / 2, client.bottom / 2 - 20));
+    EXPECT_EQ(blue, picture.At(1, client.bottom / 2));
+    EXPECT_EQ(blue, picture.At(client.right - 2, client.bottom / 2));
+    EXPECT_EQ(white, picture.At(client.right / 2, client.bottom / 2 - 20));
     // Corner pieces round off the frame at all four corners.
-    EXPECT_NE(white, GetPixel(memory.get(), 5, 5));
-    EXPECT_NE(white, GetPixel(memory.get(), client.right - 6, 5));
-    EXPECT_NE(white, GetPixel(memory.get(), 5, client.bottom - 6));
-    EXPECT_NE(white, GetPixel(memory.get(), client.right - 6, client.bottom - 6));
-    EXPECT_EQ(white, GetPixel(memory.get(), 4 + 8, 4 + 8));
+    EXPECT_NE(white, picture.At(5, 5));
+    EXPECT_NE(white, picture.At(client.right - 6, 5));
+    EXPECT_NE(white, picture.At(5, client.bottom - 6));
+    EXPECT_NE(white, picture.At(client.right - 6, client.bottom - 6));
+    EXPECT_EQ(white, picture.At(4 + 8, 4 + 8));
     // The four corners are mirror images of each other, pixel for pixel.
     const int W = client.right, H = client.bottom;
     int mismatches = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            COLORREF c = GetPixel(memory.get(), x, y);
-            if (c != GetPixel(memory.get(), W - 1 - x, y) || c != GetPixel(memory.get(), x, H - 1 - y) ||
-                c != GetPixel(memory.get(), W - 1 - x, H - 1 - y))
+            COLORREF c = picture.At(x, y);
+            if (c != picture.At(W - 1 - x, y) || c != picture.At(x, H - 1 - y) ||
+                c != picture.At(W - 1 - x, H - 1 - y))
                 ++mismatches;
         }
     EXPECT_EQ(0, mismatches);
+
+    // The long form: no watermark, a separator bar under the header.
+    const int watermarkX = W - 4 - 10 - 75, watermarkY = H - 4 - 10 - 65;
+    const int barY = (4 + 55) + 4 + 10 + 2;
+    EXPECT_NE(white, picture.At(watermarkX, watermarkY));
+    EXPECT_EQ(white, picture.At(W / 2, barY));
+    DialogSkinParams plain = {};
+    plain.cbSize = sizeof(DialogSkinParams);
+    plain.nFrameWidth = plain.nMargin = plain.nFontPoints = -1;
+    plain.fSeparator = 1;
+    EXPECT_EQ(0, SendMessageA(dialog, WM_VDXP_SETSKIN, 0, reinterpret_cast<LPARAM>(&plain)));
+    SkinPicture after(dialog);
+    EXPECT_EQ(white, after.At(watermarkX, watermarkY));
+    EXPECT_EQ(blue, after.At(W / 2, barY));
     DestroyWindow(dialog);
 }
 
@@ -124,6 +156,33 @@ TEST_F(SkinControls, ButtonRefusesBadPictureRecordsAndTurnsEnterIntoACommand) {
     EXPECT_EQ(1, SendMessageA(button, WM_VDXP_SETPICTURES, 0, reinterpret_cast<LPARAM>(&good)));
     EXPECT_EQ(150, SizeOf(button).cx);
     EXPECT_EQ(130, SizeOf(button).cy);
+    ButtonPictures defaults = {sizeof(ButtonPictures), dll_, {122, 127, 125, 124, 123, 126}};
+
+    // Hover and focus pick the picture: focused and hovered, then focused only.
+    {
+        WindowDc screen(nullptr);
+        MemoryDc memory(CreateCompatibleDC(screen.get()));
+        GdiObject canvas(CreateCompatibleBitmap(screen.get(), 86, 22));
+        SelectedObject pick(memory.get(), canvas.get());
+        auto drawnLike = [&](int pictureId) {
+            DRAWITEMSTRUCT item = {};
+            item.CtlType = ODT_BUTTON;
+            item.hwndItem = button;
+            item.hDC = memory.get();
+            item.rcItem = {0, 0, 86, 22};
+            item.itemState = ODS_FOCUS;
+            EXPECT_EQ(1, SendMessageA(button, WM_VDXP_DRAWITEM, 77, reinterpret_cast<LPARAM>(&item)));
+            GdiObject expected(LoadImageA(dll_, MAKEINTRESOURCEA(pictureId), IMAGE_BITMAP, 0, 0, 0));
+            MemoryDc source(CreateCompatibleDC(screen.get()));
+            SelectedObject pickExpected(source.get(), expected.get());
+            return GetPixel(memory.get(), 5, 11) == GetPixel(source.get(), 5, 11);
+        };
+        SendMessageA(button, WM_VDXP_SETPICTURES, 0, reinterpret_cast<LPARAM>(&defaults));
+        SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        EXPECT_TRUE(drawnLike(124));  // focused and mouse over
+        SendMessageA(button, WM_MOUSELEAVE, 0, 0);
+        EXPECT_TRUE(drawnLike(123));  // focused
+    }
 
     MSG enter = {};
     enter.hwnd = button;
