@@ -2,6 +2,7 @@
 // resource, magenta showing the background.
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 #include "module.h"
@@ -123,9 +124,12 @@ void Paint(HWND window, AnimationState* s) {
 LRESULT CALLBACK AnimationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     AnimationState* s = StateOf(window);
     switch (message) {
-    case WM_CREATE:
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new AnimationState));
+    case WM_CREATE: {
+        auto* state = new (std::nothrow) AnimationState;
+        if (!state) return -1;  // the control is not created
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
         return 0;
+    }
     case WM_VDANIM_LOAD:
         return Load(window, s, reinterpret_cast<const AnimationStrip*>(lParam));
     case WM_VDANIM_PLAY:

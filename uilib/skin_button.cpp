@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "module.h"
 #include "owners.h"
@@ -95,7 +96,8 @@ bool CursorOutside(HWND button) {
 }
 
 LRESULT OnCreate(HWND button) {
-    auto* s = new ButtonState;
+    auto* s = new (std::nothrow) ButtonState;
+    if (!s) return -1;  // the button is not created
     SetWindowLongPtrA(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     const LONG defaults[VDUI_BUTTON_PICTURE_COUNT] = {IDB_BUTTON_NORMAL, IDB_BUTTON_DEPRESSED,
         IDB_BUTTON_OVER, IDB_BUTTON_FOCUS_OVER, IDB_BUTTON_FOCUS, IDB_BUTTON_DISABLED};

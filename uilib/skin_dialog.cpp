@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "module.h"
@@ -173,7 +174,8 @@ LRESULT EditColours(HDC dc) {
 LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        if (!StateOf(dialog)) SetWindowLongPtrA(dialog, g_stateOffset, reinterpret_cast<LONG_PTR>(new SkinState));
+        if (!StateOf(dialog))  // without it the dialog is drawn plain
+            SetWindowLongPtrA(dialog, g_stateOffset, reinterpret_cast<LONG_PTR>(new (std::nothrow) SkinState));
         if (!g_textFont) g_textFont.reset(CreateUiFont(nullptr, 8, FW_NORMAL));
         break;  // the dialog's own procedure gets it too
     case WM_DESTROY:

@@ -51,6 +51,7 @@ TEST(AlertLayout, KnownRecordAt96Dpi) {
     AlertLayout l;
     ASSERT_EQ(0u, LayOut(host, &l));
     EXPECT_EQ(220, l.clientWidth);
+    EXPECT_EQ((Rect{4, 4, 216, 0}), l.frame);
     EXPECT_EQ((Rect{144, 4, 216, 24}), l.logo);
     EXPECT_EQ(22, l.iconX);
     EXPECT_EQ(31, l.iconY);
