@@ -88,7 +88,7 @@ DWORD WINAPI ShowAlertWindowEx(const AlertWindowParamsEx* params, AlertLinkCallb
 
 typedef struct DialogSkinParams {
     DWORD cbSize;          /* VDUI_SKIN_SHORT_SIZE or sizeof(DialogSkinParams) */
-    HBITMAP hLogo;         /* non-NULL: replaces the logo */
+    HBITMAP hLogo;         /* non-NULL: replaces the logo; the dialog owns it from then on */
     LPCSTR pszHeader;      /* non-NULL: the header text */
     LONG nFrameWidth;      /* -1 = keep */
     LONG nMargin;          /* -1 = keep */
@@ -99,7 +99,7 @@ typedef struct DialogSkinParams {
     LONG nLogoOffsetX;
     LONG nExtraTop;
     LONG fWatermark;
-    HBITMAP hWatermark;    /* non-NULL: replaces the watermark */
+    HBITMAP hWatermark;    /* non-NULL: replaces the watermark; the dialog owns it */
 } DialogSkinParams;
 #define VDUI_SKIN_SHORT_SIZE ((DWORD)offsetof(DialogSkinParams, fSeparator))  /* 28 on 32-bit */
 

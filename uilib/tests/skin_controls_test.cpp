@@ -220,5 +220,34 @@ TEST_F(SkinControls, AnimationTakesOneFrameSizeAndRefusesBadStrips) {
     DestroyWindow(parent);
 }
 
+TEST_F(SkinControls, AnimationAdvancesOneFrameAtEachTick) {
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND animation = CreateWindowExA(0, VDUI_ANIMATION_CLASS, "", WS_CHILD | WS_VISIBLE, 10, 10, 5, 5, parent,
+                                     reinterpret_cast<HMENU>(kDemoAnimation), nullptr, nullptr);
+    ASSERT_NE(nullptr, animation);
+    AnimationStrip strip = {sizeof(strip), demo_.get(), kDemoStrip, 12};
+    ASSERT_EQ(TRUE, SendMessageA(animation, WM_VDANIM_LOAD, 0, reinterpret_cast<LPARAM>(&strip)));
+    // The demo strip: a ring of eight dots, the lit one at the top in frame 0
+    // and at the right (a quarter turn) in frame 3.
+    const COLORREF lit = RGB(0x00, 0x48, 0xB1);
+    auto pixel = [&](int x, int y) {
+        UpdateWindow(animation);
+        WindowDc dc(animation);
+        return GetPixel(dc.get(), x, y);
+    };
+    InvalidateRect(animation, nullptr, TRUE);
+    EXPECT_EQ(lit, pixel(16, 5));
+    EXPECT_NE(lit, pixel(27, 16));
+    for (int tick = 0; tick < 3; ++tick) SendMessageA(animation, WM_TIMER, 119, 0);
+    EXPECT_NE(lit, pixel(16, 5));
+    EXPECT_EQ(lit, pixel(27, 16));
+    for (int tick = 0; tick < 9; ++tick) SendMessageA(animation, WM_TIMER, 119, 0);
+    EXPECT_EQ(lit, pixel(16, 5));  // after the last frame, frame 0 again
+
+    ASSERT_EQ(TRUE, SendMessageA(animation, WM_VDANIM_PLAY, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return pixel(16, 5) != lit; }, 3000)) << "the control's own timer moves it on";
+    DestroyWindow(parent);
+}
+
 }  // namespace
 }  // namespace vd::testing
