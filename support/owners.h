@@ -75,6 +75,47 @@ struct GdiTraits {
 };
 using GdiObject = Owner<HGDIOBJ, GdiTraits>;
 
+struct IconTraits {
+    static HICON Empty() { return nullptr; }
+    static bool Valid(HICON i) { return i != nullptr; }
+    static void Free(HICON i) { DestroyIcon(i); }
+};
+using Icon = Owner<HICON, IconTraits>;
+
+struct MemoryDcTraits {
+    static HDC Empty() { return nullptr; }
+    static bool Valid(HDC dc) { return dc != nullptr; }
+    static void Free(HDC dc) { DeleteDC(dc); }
+};
+using MemoryDc = Owner<HDC, MemoryDcTraits>;
+
+// A window's device context from GetDC, given back with ReleaseDC.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() { if (dc_) ReleaseDC(window_, dc_); }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects a GDI object into a device context for its scope.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() { if (old_) SelectObject(dc_, old_); }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
 struct BstrTraits {
     static BSTR Empty() { return nullptr; }
     static bool Valid(BSTR b) { return b != nullptr; }

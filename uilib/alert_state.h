@@ -1,0 +1,72 @@
+#pragma once
+// One alert window's state, attached to the window as its user data from
+// creation to WM_DESTROY.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "alert_layout.h"
+#include "owners.h"
+#include "vduilib.h"
+
+namespace vd::ui {
+
+constexpr int kBodyControlId = 100;
+
+struct AlertLinkEntry {
+    bool hover = false;
+    LONG id = 0;
+    Icon icon;               // own copy; empty = the default icon, when the layout found one
+    bool usesDefaultIcon = false;
+    RECT iconRect = {};
+    std::string text;
+    RECT textRect = {};
+};
+
+struct AlertWindowState {
+    bool valid = false;       // layout finished; until then only the body's resize request counts
+    AlertLinkCallback callback = nullptr;
+    LONG_PTR userValue = 0;
+    int style = 0;
+
+    GdiObject frameBrush, lightBrush, bandBrush;
+    GdiObject topLeft, bottomLeft, bottomRight;
+    int cornerWidth = 0, cornerHeight = 0;
+    GdiObject logo;
+
+    RECT logoRect = {};
+    Icon icon;
+    POINT iconPos = {};
+    std::string title;
+    RECT titleRect = {};
+    GdiObject titleFont;
+
+    RECT bodyRect = {};
+    bool bodyResized = false;
+
+    std::string caption;
+    RECT captionRect = {};
+    RECT bandRect = {};
+    GdiObject bandFont, linkFont;
+
+    std::vector<AlertLinkEntry> links;
+    Icon defaultLinkIcon;
+    HCURSOR hand = nullptr;   // shared cursor of the module: not freed
+};
+
+struct AlertStyle {
+    COLORREF frame, band, light;
+    int topLeft, bottomLeft, bottomRight, linkIcon;
+};
+const AlertStyle& StyleOf(int style);
+
+inline RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+AlertWindowState* StateOf(HWND window);
+LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The roll-in/fade animation when the system has one, else plain showing.
+bool AnimateAlert(HWND window, DWORD milliseconds, DWORD flags);
+
+}  // namespace vd::ui

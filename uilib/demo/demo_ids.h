@@ -1,0 +1,9 @@
+#pragma once
+#define IDB_DEMO_LOGO 200
+#define IDI_DEMO_ICON 201
+#define IDB_DEMO_STRIP 202
+#define IDD_DEMO_DIALOG 300
+#define IDC_DEMO_TEXT 301
+#define IDC_DEMO_CHECK 302
+#define IDC_DEMO_ANIMATION 303
+#define IDC_DEMO_HELP 304

@@ -1,0 +1,95 @@
+// DLL entry, InitVduilib and the alert window classes.
+#include "module.h"
+
+#include "alert_sound.h"
+#include "alert_state.h"
+#include "vduilib.h"
+
+#ifndef _WIN64
+// The records' 32-bit layout, which callers built elsewhere rely on.
+static_assert(sizeof(AlertLink) == 12 && sizeof(AlertWindowParams) == 36, "alert record layout");
+static_assert(sizeof(AlertWindowParamsEx) == 12, "alert record layout");
+static_assert(VDUI_SKIN_SHORT_SIZE == 28 && sizeof(DialogSkinParams) == 48, "skin record layout");
+static_assert(sizeof(ButtonPictures) == 32 && sizeof(AnimationStrip) == 16, "control record layout");
+#endif
+
+namespace vd::ui {
+namespace {
+
+HINSTANCE g_module = nullptr;
+HMODULE g_richEdit = nullptr;
+WNDPROC g_richEditProc = nullptr;
+
+bool ClassExists(const char* name) {
+    WNDCLASSA existing;
+    return GetClassInfoA(g_module, name, &existing) != FALSE;
+}
+
+// The body is part of the draggable area: mouse input passes through it.
+LRESULT CALLBACK TransparentRichEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCHITTEST) return HTTRANSPARENT;
+    return CallWindowProcA(g_richEditProc, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+HINSTANCE Module() { return g_module; }
+
+DWORD RegisterAlertClass() {
+    if (ClassExists(VDUI_ALERT_CLASS)) return 0;
+    WNDCLASSA wc = {};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = AlertWindowProc;
+    wc.hInstance = g_module;
+    wc.lpszClassName = VDUI_ALERT_CLASS;
+    return RegisterClassA(&wc) ? 0 : GetLastError();
+}
+
+DWORD RegisterRichEditClass() {
+    if (ClassExists(VDUI_RICHEDIT_CLASS)) return 0;
+    if (!g_richEdit) g_richEdit = LoadLibraryA("riched32.dll");
+    if (!g_richEdit) return GetLastError();
+    WNDCLASSA wc;
+    if (!GetClassInfoA(nullptr, "RICHEDIT", &wc)) return GetLastError();
+    g_richEditProc = wc.lpfnWndProc;
+    wc.style |= CS_GLOBALCLASS;
+    wc.hInstance = g_module;
+    wc.lpfnWndProc = TransparentRichEditProc;
+    wc.lpszClassName = VDUI_RICHEDIT_CLASS;
+    return RegisterClassA(&wc) ? 0 : GetLastError();
+}
+
+void UnregisterAlertClasses() {
+    UnregisterClassA(VDUI_ALERT_CLASS, g_module);
+    UnregisterClassA(VDUI_RICHEDIT_CLASS, g_module);
+    if (g_richEdit) FreeLibrary(g_richEdit);
+    g_richEdit = nullptr;
+}
+
+}  // namespace vd::ui
+
+using namespace vd::ui;
+
+extern "C" DWORD WINAPI InitVduilib(void) {
+    DWORD error = RegisterAlertClass();
+    if (!error) error = RegisterRichEditClass();
+    if (error) return error;
+    if (!RegisterSkinDialogClass() || !RegisterSkinButtonClass() || !RegisterAnimationClass())
+        return ERROR_OUTOFMEMORY;
+    AlertSoundPlayer::Instance().Load();  // a second call finds it loaded: harmless
+    return 0;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+        AlertSoundPlayer::Instance();
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // Only on FreeLibrary: at process end other modules may already be gone.
+        UnregisterAlertClasses();
+        UnregisterSkinClasses();
+        AlertSoundPlayer::Instance().Unload();
+    }
+    return TRUE;
+}

@@ -1,0 +1,232 @@
+// "VdXpDlg": the suite's dialog look (blue frame, curved corners, header
+// with logo and title, watermark), built on the system dialog class.
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "module.h"
+#include "owners.h"
+#include "resource_ids.h"
+#include "skin_button.h"
+#include "vduilib.h"
+
+namespace vd::ui {
+namespace {
+
+constexpr COLORREF kSkinBlue = RGB(0x00, 0x48, 0xB1);
+
+int g_stateOffset = DLGWINDOWEXTRA;  // right after the system dialog's own bytes
+GdiObject g_textFont;                // shared by every skinned dialog of the process
+
+struct SkinState {
+    GdiObject logo;
+    std::string header;
+    std::string face = "Arial";
+    int frameWidth = 4;
+    int margin = 8;
+    int fontPoints = 16;
+    bool marginGiven = false;
+    GdiObject watermark;
+    bool showWatermark = true;
+    bool showSeparator = false;
+    int logoOffsetX = 0;
+    int extraTop = 0;
+};
+
+SkinState* StateOf(HWND dialog) {
+    return reinterpret_cast<SkinState*>(GetWindowLongPtrA(dialog, g_stateOffset));
+}
+
+SIZE BitmapSize(HGDIOBJ bitmap, SIZE fallback) {
+    BITMAP bm;
+    if (!bitmap || !GetObjectA(bitmap, sizeof(bm), &bm)) return fallback;
+    return {bm.bmWidth, bm.bmHeight};
+}
+
+void LoadDefault(GdiObject& picture, int id) {
+    if (!picture) picture.reset(LoadImageA(Module(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));
+}
+
+// Copies the corner piece into the size.cx x size.cy square at (x, y),
+// mirrored left-right and/or top-bottom. GDI mirrors a negative extent
+// about the starting pixel, so a mirrored copy starts at the far edge's
+// last pixel.
+void PutCorner(HDC dc, HDC source, SIZE size, int x, int y, bool flipX, bool flipY) {
+    StretchBlt(dc, flipX ? x + size.cx - 1 : x, flipY ? y + size.cy - 1 : y,
+               flipX ? -size.cx : size.cx, flipY ? -size.cy : size.cy, source, 0, 0, size.cx,
+               size.cy, SRCCOPY);
+}
+
+void CopyAt(HDC dc, HGDIOBJ bitmap, int x, int y) {
+    SIZE size = BitmapSize(bitmap, {0, 0});
+    MemoryDc source(CreateCompatibleDC(dc));
+    SelectedObject pick(source.get(), bitmap);
+    BitBlt(dc, x, y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+}
+
+void PaintSeparator(HDC dc, HDC corner, SIZE cs, int W, int y, int fw) {
+    PutCorner(dc, corner, cs, fw, y - cs.cy + 1, false, true);
+    PutCorner(dc, corner, cs, W - fw - cs.cx, y - cs.cy + 1, true, true);
+    PutCorner(dc, corner, cs, fw, y + 4, false, false);
+    PutCorner(dc, corner, cs, W - fw - cs.cx, y + 4, true, false);
+    RECT bar = {0, y + 1, W, y + 4};
+    GdiObject brush(CreateSolidBrush(kSkinBlue));
+    FillRect(dc, &bar, static_cast<HBRUSH>(brush.get()));
+}
+
+void PaintSkin(HWND dialog, HDC dc, SkinState* s) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int W = client.right, H = client.bottom, fw = s->frameWidth, m = s->margin;
+
+    GdiObject pen(CreatePen(PS_INSIDEFRAME, fw, kSkinBlue));
+    {
+        SelectedObject pickPen(dc, pen.get());
+        SelectedObject pickBrush(dc, GetStockObject(WHITE_BRUSH));
+        Rectangle(dc, 0, 0, W, H);
+    }
+    GdiObject corner(LoadImageA(Module(), MAKEINTRESOURCEA(IDB_CORNER_BLUE_TOP_LEFT), IMAGE_BITMAP,
+                                0, 0, 0));
+    const SIZE cs = BitmapSize(corner.get(), {10, 12});
+    MemoryDc cornerDc(CreateCompatibleDC(dc));
+    SelectedObject pickCorner(cornerDc.get(), corner.get());
+    if (corner) {
+        PutCorner(dc, cornerDc.get(), cs, fw, fw, false, false);
+        PutCorner(dc, cornerDc.get(), cs, W - fw - cs.cx, fw, true, false);
+        PutCorner(dc, cornerDc.get(), cs, fw, H - fw - cs.cy, false, true);
+        PutCorner(dc, cornerDc.get(), cs, W - fw - cs.cx, H - fw - cs.cy, true, true);
+    }
+
+    RECT header = {m, fw + 5, W - m, fw + 55};
+    if (!s->marginGiven) InflateRect(&header, -cs.cx, 0);
+    header.top += cs.cy + s->extraTop;
+
+    LoadDefault(s->watermark, IDB_SKIN_WATERMARK);
+    if (s->showWatermark && s->watermark) {
+        SIZE ws = BitmapSize(s->watermark.get(), {0, 0});
+        CopyAt(dc, s->watermark.get(), W - ws.cx - cs.cx - fw, H - ws.cy - cs.cy - fw);
+    }
+    LoadDefault(s->logo, IDB_SKIN_LOGO);
+    if (s->logo) {
+        SIZE ls = BitmapSize(s->logo.get(), {0, 0});
+        int headerHeight = header.bottom - header.top;
+        int y = ls.cy <= headerHeight ? headerHeight / 2 + header.top - ls.cy / 2 : header.top;
+        CopyAt(dc, s->logo.get(), cs.cx + s->logoOffsetX + fw + m, y);
+        header.left += ls.cx + m;
+    }
+    if (!s->header.empty()) {
+        GdiObject font(CreateUiFont(dc, s->fontPoints, FW_NORMAL, s->face.c_str()));
+        SelectedObject pickFont(dc, font.get());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, kSkinBlue);
+        DrawTextA(dc, s->header.c_str(), -1, &header, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (s->showSeparator && corner)
+        PaintSeparator(dc, cornerDc.get(), cs, W, header.bottom + fw + cs.cy + s->extraTop, fw);
+}
+
+bool ApplySkin(SkinState* s, const DialogSkinParams* p) {
+    if (!s || !p || (p->cbSize != VDUI_SKIN_SHORT_SIZE && p->cbSize != sizeof(DialogSkinParams)))
+        return false;
+    if (p->hLogo) s->logo.reset(p->hLogo);
+    if (p->pszHeader) s->header = p->pszHeader;
+    if (p->nFrameWidth != -1) s->frameWidth = p->nFrameWidth;
+    if (p->nMargin != -1) {
+        s->margin = p->nMargin;
+        s->marginGiven = true;
+    }
+    if (p->pszFontFace) s->face = p->pszFontFace;
+    if (p->nFontPoints != -1) s->fontPoints = p->nFontPoints;
+    if (p->cbSize == sizeof(DialogSkinParams)) {
+        s->showSeparator = p->fSeparator != 0;
+        s->logoOffsetX = p->nLogoOffsetX;
+        s->extraTop = p->nExtraTop;
+        s->showWatermark = p->fWatermark != 0;
+        if (p->hWatermark) s->watermark.reset(p->hWatermark);
+    }
+    return true;
+}
+
+// Static texts show the skin through: what lay under them is painted first.
+LRESULT StaticColours(HWND dialog, HDC dc, HWND control) {
+    RECT dirty;
+    if (GetUpdateRect(control, &dirty, FALSE)) {
+        RECT under;
+        GetWindowRect(control, &under);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&under), 2);
+        RedrawWindow(dialog, &under, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SelectObject(dc, g_textFont.get());
+    return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
+LRESULT EditColours(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SelectObject(dc, g_textFont.get());
+    return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+}
+
+LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        if (!StateOf(dialog))  // without it the dialog is drawn plain
+            SetWindowLongPtrA(dialog, g_stateOffset, reinterpret_cast<LONG_PTR>(new (std::nothrow) SkinState));
+        if (!g_textFont) g_textFont.reset(CreateUiFont(nullptr, 8, FW_NORMAL));
+        break;  // the dialog's own procedure gets it too
+    case WM_DESTROY:
+        delete StateOf(dialog);
+        SetWindowLongPtrA(dialog, g_stateOffset, 0);
+        break;
+    case WM_ERASEBKGND:
+        if (SkinState* s = StateOf(dialog)) {
+            PaintSkin(dialog, reinterpret_cast<HDC>(wParam), s);
+            return 1;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (DrawSkinButtonItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+        break;
+    case WM_CTLCOLORSTATIC:
+        return StaticColours(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        return EditColours(reinterpret_cast<HDC>(wParam));
+    case WM_VDXP_SETSKIN:
+        if (ApplySkin(StateOf(dialog), reinterpret_cast<const DialogSkinParams*>(lParam))) {
+            InvalidateRect(dialog, nullptr, TRUE);
+            return 0;
+        }
+        break;
+    }
+    return DefDlgProcA(dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterSkinDialogClass() {
+    WNDCLASSA wc;
+    if (GetClassInfoA(Module(), VDUI_DIALOG_CLASS, &wc)) return true;
+    if (!GetClassInfoA(nullptr, MAKEINTRESOURCEA(0x8002), &wc)) return false;  // "#32770"
+    g_stateOffset = std::max(wc.cbWndExtra, DLGWINDOWEXTRA);
+    wc.cbWndExtra = g_stateOffset + static_cast<int>(sizeof(LONG_PTR));
+    wc.style |= CS_GLOBALCLASS;
+    wc.lpfnWndProc = SkinDialogProc;
+    wc.hInstance = Module();
+    wc.hbrBackground = nullptr;
+    wc.lpszClassName = VDUI_DIALOG_CLASS;
+    return RegisterClassA(&wc) != 0;
+}
+
+void UnregisterSkinClasses() {
+    UnregisterClassA(VDUI_DIALOG_CLASS, Module());
+    UnregisterClassA(VDUI_BUTTON_CLASS, Module());
+    UnregisterClassA(VDUI_ANIMATION_CLASS, Module());
+    g_textFont.reset();
+}
+
+}  // namespace vd::ui

@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "owners.h"
+#include "testkit.h"
+#include "vduilib.h"
+
+namespace vd::testing {
+namespace {
+
+// The installed demo binds the DLL by name, as the suite's programs do; a
+// click on its "Close" link (the last of three) ends it.
+TEST(VdAlertDemo, ClosesItsAlertFromALinkClickInAnotherProcess) {
+    Handle demo = StartProcess("\"" + SuiteDir() + "\\VdAlertDemo.exe\" alert 2 --seconds 60");
+    ASSERT_TRUE(demo);
+    HWND alert = WaitForWindow(VDUI_ALERT_CLASS, nullptr, 15000);
+    ASSERT_NE(nullptr, alert);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(alert) != FALSE; }, 10000));  // laid out and placed
+    RECT client;
+    GetClientRect(alert, &client);
+    POINT close = {4 + 18 + 16 + 5 + 3, client.bottom - 10 - 8};
+    PostMessageA(alert, WM_LBUTTONUP, 0, MAKELPARAM(close.x, close.y));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(demo.get(), 15000));
+    DWORD code = 1;
+    GetExitCodeProcess(demo.get(), &code);
+    EXPECT_EQ(0u, code);
+    if (WaitForSingleObject(demo.get(), 0) != WAIT_OBJECT_0) TerminateProcess(demo.get(), 1);
+}
+
+}  // namespace
+}  // namespace vd::testing
