@@ -51,18 +51,23 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
+"Desktop"="shell"
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="1024x768"
+"shell"="1024x768"
 REG
   "$WINE64" regedit /S "$(winepath_of "$WINE_ENV_DIR/settings.reg")" >>"$WINE_ENV_DIR/wineboot.log" 2>&1
+  # The desktop wineboot opened predates the settings: restart the prefix so
+  # the desktop comes up virtual, with its taskbar and notification area.
+  "$WINESERVER" -k; "$WINESERVER" -w
+  "$WINESERVER" -p
+  "$WINE64" wineboot >>"$WINE_ENV_DIR/wineboot.log" 2>&1
   # The COM service (running object table, local servers) starts on demand,
   # too slowly for the first test that needs it: start it now.
   "$WINE64" net start RpcSs >>"$WINE_ENV_DIR/wineboot.log" 2>&1 || true
   # Start the desktop now, with its output in a file: processes Wine starts on
   # demand inherit the caller's pipes and would hold a test runner's read open.
-  "$WINE64" explorer.exe /desktop=Default,1024x768 >"$WINE_ENV_DIR/desktop.log" 2>&1 &
+  "$WINE64" explorer.exe /desktop=shell,1024x768 >"$WINE_ENV_DIR/desktop.log" 2>&1 &
   true
 }
 
