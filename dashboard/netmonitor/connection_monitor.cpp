@@ -16,6 +16,7 @@
 #include "owners.h"
 #include "proxy_setting.h"
 #include "settings.h"
+#include "vdupdate.h"
 
 namespace vd {
 
@@ -23,7 +24,7 @@ const char kNetLingerEventName[] = "VdNetLingerEvent";
 const char kNetExitEventName[] = "VdNetExitEvent";
 const char kKeepAliveHostValue[] = "KeepAliveHost";
 const char kKeepAlivePortValue[] = "KeepAlivePort";
-const char kDefaultKeepAliveHost[] = "update.vandrelnet.com";
+const char kDefaultKeepAliveHost[] = VD_UPDATE_SERVICE_HOST;
 
 namespace {
 
