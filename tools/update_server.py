@@ -82,6 +82,11 @@ def decode_fields(text):
     return fields
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 64  # probes open and close connections in bursts
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "VdLoopback/1"
@@ -166,8 +171,7 @@ def main():
     ap.add_argument("--lifetime", type=float, default=300.0, help="seconds before stopping (max 3600)")
     args = ap.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", args.port), Handler)
     server.scenario = Scenario(args.scenario, parse_overrides(args.set))
     server.log_path = args.log
     server.log_lock = threading.Lock()
