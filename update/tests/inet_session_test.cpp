@@ -71,6 +71,8 @@ TEST_F(InetSessionTest, GetPlacesFieldsAfterTheRightSeparator) {
         const auto lines = RequestLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(std::string("\"query\": \"") + row.query + "\""), std::string::npos) << lines[0];
+        EXPECT_TRUE(ResultLogContains("Update\\ResultLog", std::string("POST: '") + row.path +
+                                                               (strchr(row.path, '?') ? "&" : "?") + "Id=1&Lang=en'"));
     }
 }
 
