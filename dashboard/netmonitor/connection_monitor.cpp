@@ -366,8 +366,9 @@ unsigned long ConnectionMonitor::ProxyAddress(unsigned* port) {
         const ProxyTarget target = ParseProxySetting(server);
         *port = target.port;
         if (!target.host.empty()) {
+            // A numeric proxy is taken as it is, loopback included (a local proxy).
             address = As<unsigned long(WINAPI*)(const char*)>(entries_[InetAddr])(target.host.c_str());
-            if (address == INADDR_NONE || !UsableAddress(address)) address = Resolve(target.host.c_str());
+            if (address == INADDR_NONE) address = Resolve(target.host.c_str());
         }
     }
     if (server) GlobalFree(server);
@@ -390,7 +391,7 @@ int ConnectionMonitor::ActiveProbe(DWORD* error) {
     if (answer == 1) return 1;
     unsigned proxyPort = 80;
     if (const unsigned long proxy = ProxyAddress(&proxyPort)) {
-        WritePingIp(proxy);
+        if (UsableAddress(proxy)) WritePingIp(proxy);
         return Probe(proxy, proxyPort, error);
     }
     return Probe(ReadPingIp(), keepAlivePort, error);

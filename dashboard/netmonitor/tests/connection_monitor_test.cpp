@@ -99,6 +99,55 @@ TEST_F(ConnectionMonitorTest, ProbeWithoutAStoredAddressIsUndetermined) {
     EXPECT_EQ(vd::IsInternetConnected(0, 0), -1);
 }
 
+// The system proxy setting of the prefix, restored afterwards: WinINet
+// reads it for the per-connection options.
+class ProxySetting {
+public:
+    explicit ProxySetting(const char* server) {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.receive(), nullptr);
+        DWORD size = sizeof(oldServer_);
+        hadServer_ = RegQueryValueExA(key_.get(), "ProxyServer", nullptr, nullptr, oldServer_, &size) == 0;
+        size = sizeof(oldEnable_);
+        hadEnable_ = RegQueryValueExA(key_.get(), "ProxyEnable", nullptr, nullptr, reinterpret_cast<BYTE*>(&oldEnable_), &size) == 0;
+        const DWORD enable = 1;
+        RegSetValueExA(key_.get(), "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof(enable));
+        RegSetValueExA(key_.get(), "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server), DWORD(strlen(server) + 1));
+    }
+    ~ProxySetting() {
+        if (hadServer_) RegSetValueExA(key_.get(), "ProxyServer", 0, REG_SZ, oldServer_, DWORD(strlen(reinterpret_cast<char*>(oldServer_)) + 1));
+        else RegDeleteValueA(key_.get(), "ProxyServer");
+        if (hadEnable_) RegSetValueExA(key_.get(), "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&oldEnable_), sizeof(oldEnable_));
+        else RegDeleteValueA(key_.get(), "ProxyEnable");
+    }
+
+private:
+    static constexpr const char* kPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    vd::RegKey key_;
+    BYTE oldServer_[512] = {};
+    DWORD oldEnable_ = 0;
+    bool hadServer_ = false, hadEnable_ = false;
+};
+
+TEST_F(ConnectionMonitorTest, ProbeGoesToTheHttpProxyAndItsPort) {
+    WriteUpdateDword(vd::kKeepAlivePortValue, ClosedPort());  // the keep-alive probe fails
+    Listener proxy;
+    ASSERT_TRUE(proxy.ok());
+    struct Row { std::string setting; int expected; };
+    const Row rows[] = {
+        {"http=127.0.0.1:" + std::to_string(proxy.port()) + ";ftp=192.0.2.1:21", 1},
+        {"ftp=192.0.2.1:21;http=127.0.0.1:" + std::to_string(ClosedPort()), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.setting);
+        ProxySetting setting(row.setting.c_str());
+        EXPECT_EQ(vd::IsInternetConnected(0, 0), row.expected);
+    }
+    // A loopback proxy is probed but never stored as the last good address.
+    DWORD stored = 0, type = 0, size = sizeof(stored);
+    EXPECT_NE(vd::ReadSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", &type, &stored, &size,
+                              vd::SETTING_PROTECTED), 0);
+}
+
 TEST_F(ConnectionMonitorTest, PassiveCheckIgnoresLoopback) {
     // Answers 0 or 1 depending on the machine's interfaces, never an error.
     const int state = vd::IsInternetConnected(1, 0);
