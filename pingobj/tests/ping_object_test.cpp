@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "registered_ping_copy.h"
 #include "registry_fixture.h"
 #include "settings.h"
 #include "vdupdate.h"
@@ -18,11 +20,9 @@ using namespace vd::testing;
 const char kClsidKey[] = "CLSID\\{A30C94ED-ED1D-4cd9-931B-032481FED884}";
 const CLSID kPingClsid = {0xA30C94ED, 0xED1D, 0x4cd9, {0x93, 0x1B, 0x03, 0x24, 0x81, 0xFE, 0xD8, 0x84}};
 
-std::string DllPath() { return BinDir() + "\\Vdaping.dll"; }
-
-bool RunRegsvr32(const char* flags) {
+bool RunRegsvr32(const char* flags, const std::string& path) {
     DWORD exitCode = 1;
-    return RunProcess("regsvr32 " + std::string(flags) + " \"" + DllPath() + "\"", 30000, &exitCode) && exitCode == 0;
+    return RunProcess("regsvr32 " + std::string(flags) + " \"" + path + "\"", 30000, &exitCode) && exitCode == 0;
 }
 
 std::string ClassesValue(const std::string& key, const char* value) {
@@ -49,12 +49,14 @@ class PingObjectTest : public SuiteRegistryTest {
 protected:
     void SetUp() override {
         SuiteRegistryTest::SetUp();
-        ASSERT_TRUE(RunRegsvr32("/s"));
+        ping_.reset(new RegisteredPingCopy("vd-ping-object"));
+        ASSERT_TRUE(ping_->registered());
     }
     void TearDown() override {
-        RunRegsvr32("/s /u");
+        ping_.reset();
         SuiteRegistryTest::TearDown();
     }
+    std::unique_ptr<RegisteredPingCopy> ping_;
     // GetUpdateInfo through CoCreateInstance: the URL and the data.
     void Ask(std::string* url, std::string* data) {
         vd::ComApartment apartment;
@@ -79,7 +81,7 @@ TEST_F(PingObjectTest, RegistersItsRowsAndRemovesThem) {
         {"VandrelNet.Agent.PingObj\\CLSID", nullptr, "{A30C94ED-ED1D-4cd9-931B-032481FED884}"},
         {"VandrelNet.Agent.PingObj\\CurVer", nullptr, "VandrelNet.Agent.PingObj"},
         {kClsidKey, nullptr, "VandrelNet Agent Ping Info Object"},
-        {std::string(kClsidKey) + "\\InprocServer32", nullptr, DllPath()},
+        {std::string(kClsidKey) + "\\InprocServer32", nullptr, ping_->path()},
         {std::string(kClsidKey) + "\\InprocServer32", "ThreadingModel", "Apartment"},
         {std::string(kClsidKey) + "\\ProgID", nullptr, "VandrelNet.Agent.PingObj"},
         {std::string(kClsidKey) + "\\VersionIndependentProgID", nullptr, "VandrelNet.Agent.PingObj"},
@@ -88,7 +90,7 @@ TEST_F(PingObjectTest, RegistersItsRowsAndRemovesThem) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(ClassesValue(row.key, row.value), row.expected);
     }
-    ASSERT_TRUE(RunRegsvr32("/s /u"));
+    ASSERT_TRUE(RunRegsvr32("/s /u", ping_->path()));
     EXPECT_EQ(ClassesValue(kClsidKey, nullptr), "<missing>");
     EXPECT_EQ(ClassesValue("VandrelNet.Agent.PingObj", nullptr), "<missing>");
 }
@@ -96,16 +98,41 @@ TEST_F(PingObjectTest, RegistersItsRowsAndRemovesThem) {
 TEST_F(PingObjectTest, SendsComponentVersionsBuildAndAClosingEmptyLine) {
     const char info[] = "Suite 4.2 Build 0815, 2026-12-01";
     vd::WriteAgentProtected("", "VersionInfo", REG_SZ, info, sizeof(info));
+    // Files without a class are looked up beside the DLL: one with a version
+    // resource (a copy of the DLL itself), one without.
+    CopyFileA(ping_->path().c_str(), (ping_->folder().path() + "\\vddash.exe").c_str(), FALSE);
+    ping_->folder().Write("vdupdate.exe", "no version resource here");
     std::string url, data;
     Ask(&url, &data);
     EXPECT_EQ(url, "http://" VD_UPDATE_SERVICE_HOST "/apps/agent/en-us/agent4/chkupd.asp");
-    // Classes without a registered server and files without a version
-    // resource give empty versions; this DLL's own version is found through
-    // its class registration.
-    EXPECT_EQ(data,
-              "vdagent.exe=\nvdaping.dll=4,2,0,17\nvghtml.exe=\nvdupdate.exe=\nvddash.exe=\nbnres.dll=\n"
-              "VdScIndx.dll=\nvduilib.dll=\nbnui.dll=\ndunzip32.dll=\nvdupdmgr.exe=\nvdupdui.exe=\n"
-              "vdinfo.exe=\nvdinsctl.dll=\nvdappins.exe=\nvdbwmgr.dll=\nBuild 0815\n\n");
+    // Components with a class of their own follow that class's registration
+    // in the prefix: a version or nothing.
+    struct Row { const char* file; const char* version; };  // null: any version or none
+    const Row rows[] = {
+        {"vdagent.exe", nullptr},  {"vdaping.dll", "4,2,0,17"}, {"vghtml.exe", nullptr},   {"vdupdate.exe", ""},
+        {"vddash.exe", "4,2,0,17"}, {"bnres.dll", ""},          {"VdScIndx.dll", nullptr}, {"vduilib.dll", ""},
+        {"bnui.dll", ""},          {"dunzip32.dll", nullptr},   {"vdupdmgr.exe", nullptr}, {"vdupdui.exe", ""},
+        {"vdinfo.exe", nullptr},   {"vdinsctl.dll", nullptr},   {"vdappins.exe", nullptr}, {"vdbwmgr.dll", nullptr},
+    };
+    size_t at = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const size_t end = data.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = data.substr(at, end - at);
+        const std::string prefix = std::string(row.file) + "=";
+        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+        const std::string version = line.substr(prefix.size());
+        if (row.version) {
+            EXPECT_EQ(version, row.version);
+        } else if (!version.empty()) {
+            unsigned a, b, c, d;
+            char extra;
+            EXPECT_EQ(sscanf(version.c_str(), "%u,%u,%u,%u%c", &a, &b, &c, &d, &extra), 4) << version;
+        }
+        at = end + 1;
+    }
+    EXPECT_EQ(data.substr(at), "Build 0815\n\n");
 }
 
 TEST_F(PingObjectTest, UrlFromSettingsAndNoBuildLineWithoutAComma) {
@@ -121,7 +148,7 @@ TEST_F(PingObjectTest, UrlFromSettingsAndNoBuildLineWithoutAComma) {
 }
 
 TEST_F(PingObjectTest, AnyClassIdGetsTheClassFactory) {
-    vd::Library dll(LoadLibraryA(DllPath().c_str()));
+    vd::Library dll(LoadLibraryA(ping_->path().c_str()));
     ASSERT_TRUE(dll);
     using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
     auto getClassObject = reinterpret_cast<GetClassObject>(

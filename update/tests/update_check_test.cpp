@@ -7,9 +7,11 @@
 
 #include "adf_files.h"
 #include "loopback_server.h"
+#include "registered_ping_copy.h"
 #include "registry_fixture.h"
 #include "settings.h"
 #include "update_queue.h"
+#include "vdupdate.h"
 
 namespace {
 
@@ -17,12 +19,6 @@ using namespace vd::testing;
 
 const char kCheckPath[] = "/apps/agent/en-us/agent4/chkupd.asp";
 const char kPingClass[] = "{A30C94ED-ED1D-4cd9-931B-032481FED884}";
-
-bool Regsvr32(const char* flags) {
-    DWORD exitCode = 1;
-    return RunProcess("regsvr32 " + std::string(flags) + " \"" + BinDir() + "\\Vdaping.dll\"", 30000, &exitCode) &&
-           exitCode == 0;
-}
 
 void WriteUpdateString(const char* name, const std::string& text) {
     vd::WriteAgentProtected("Update", name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
@@ -36,6 +32,33 @@ std::string Definition(const char* name) {
     return std::string("<application name=\"") + name + "\"><update clsid=\"" + kPingClass + "\"/></application>";
 }
 
+// The component lines the registered update-information object gives, as
+// the server records them: ["name", "value"] pairs.
+std::string ComponentFields() {
+    vd::ComPtr<IVdUpdateItf> ping;
+    const CLSID pingClass = {0xA30C94ED, 0xED1D, 0x4cd9, {0x93, 0x1B, 0x03, 0x24, 0x81, 0xFE, 0xD8, 0x84}};
+    wchar_t* url = nullptr;
+    wchar_t* data = nullptr;
+    if (FAILED(CoCreateInstance(pingClass, nullptr, CLSCTX_ALL, IID_IVdUpdateItf, ping.receiveVoid())) ||
+        FAILED(ping->GetUpdateInfo(&url, &data)))
+        return "<no update object>";
+    char narrow[4096] = "";
+    WideCharToMultiByte(CP_ACP, 0, data, -1, narrow, sizeof(narrow), nullptr, nullptr);
+    CoTaskMemFree(url);
+    CoTaskMemFree(data);
+    std::string fields;
+    for (const char* line = narrow; *line && *line != '\n';) {
+        const char* end = strchr(line, '\n');
+        if (!end) break;
+        const std::string text(line, end);
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            fields += ", [\"" + text.substr(0, equals) + "\", \"" + text.substr(equals + 1) + "\"]";
+        line = end + 1;
+    }
+    return fields;
+}
+
 // The JSON the server records for the fields every check sends.
 std::string CommonFields(const char* manualMode) {
     char ie[260] = "";
@@ -47,13 +70,7 @@ std::string CommonFields(const char* manualMode) {
         for (char& c : commas) c = c == '.' ? ',' : c;
         fields += "[\"IE\", \"" + commas + "\"], ";
     }
-    fields += "[\"Version\", \"4.2\"], [\"ManualMode\", \"" + std::string(manualMode) + "\"], ";
-    // The suite's components: only Vdaping.dll lies in the build folder with a version.
-    for (const char* file : {"vdagent.exe", "vdaping.dll", "vghtml.exe", "vdupdate.exe", "vddash.exe", "bnres.dll",
-                             "VdScIndx.dll", "vduilib.dll", "bnui.dll", "dunzip32.dll", "vdupdmgr.exe", "vdupdui.exe",
-                             "vdinfo.exe", "vdinsctl.dll", "vdappins.exe", "vdbwmgr.dll"})
-        fields += std::string("[\"") + file + "\", \"" + (strcmp(file, "vdaping.dll") ? "" : "4,2,0,17") + "\"], ";
-    return fields.substr(0, fields.size() - 2);
+    return fields + "[\"Version\", \"4.2\"], [\"ManualMode\", \"" + manualMode + "\"]" + ComponentFields();
 }
 
 std::string Today() {
@@ -69,7 +86,7 @@ protected:
     void SetUp() override {
         SuiteRegistryTest::SetUp();
         ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
-        ASSERT_TRUE(Regsvr32("/s"));
+        ASSERT_TRUE(ping_.registered());
         ClearRequests();
         WriteUpdateString("UpdatePingUrl", ServerUrl(kCheckPath));
         // The connection monitor's probe goes to the server's port on 127.0.0.1.
@@ -84,7 +101,6 @@ protected:
     }
     void TearDown() override {
         queue_.Clear();
-        Regsvr32("/s /u");
         SuiteRegistryTest::TearDown();
     }
     DWORD RunNext(std::string* name = nullptr) {
@@ -94,6 +110,8 @@ protected:
         return result;
     }
 
+    // Destroyed last: COM lets go of the DLL before its copy is removed.
+    RegisteredPingCopy ping_{"vd-update-check-ping"};
     vd::ComApartment apartment_;
     vd::adf::testing::ScratchFolder folder_{"vd-update-check"};
     std::string suite_, app_;
@@ -113,6 +131,7 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
 
     const auto requests = RequestLines();
     ASSERT_EQ(requests.size(), 2u);
+    ASSERT_NE(CommonFields("0").find(", [\"vdaping.dll\", \"4,2,0,17\"], "), std::string::npos) << CommonFields("0");
     const std::string suiteFields = "\"fields\": [" + CommonFields("0") + "]}";
     const std::string appFields =
         "\"fields\": [[\"appid\", \"kdr\"], [\"sysdate\", \"" + Today() + "\"], " + CommonFields("0") + "]}";
