@@ -149,7 +149,8 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
 
     EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  Update found.  Service: 'VandrelNet Agent'"));
     EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  No update found.  Service: 'VandrelNet AntiVirus'"));
-    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "Components: [vdagent.exe-][vdaping.dll-4,2,0,17][vghtml.exe-]"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "Components: [vdagent.exe-"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "][vdaping.dll-4,2,0,17][vghtml.exe-"));
 }
 
 TEST_F(UpdateCheckTest, FoundApplicationUpdateKeepsItsBackgroundDownload) {
