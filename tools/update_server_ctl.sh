@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts or stops the loopback update server for a test run:
+#   update_server_ctl.sh start DIR   server in the background; DIR gets port, pid,
+#                                    requests.jsonl and scenario.json (empty)
+#   update_server_ctl.sh stop DIR    ends the server started there
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+action=$1 dir=$2
+case $action in
+start)
+  mkdir -p "$dir"
+  rm -f "$dir/port" "$dir/requests.jsonl"
+  echo '{}' >"$dir/scenario.json"
+  # Its own session and no inherited pipes, so the caller returns at once;
+  # --lifetime ends it even when nobody stops it.
+  setsid python3 "$here/update_server.py" --port-file "$dir/port" --log "$dir/requests.jsonl" \
+    --scenario "$dir/scenario.json" --lifetime 1200 </dev/null >"$dir/server.out" 2>&1 &
+  echo $! >"$dir/pid"
+  for _ in $(seq 100); do [ -s "$dir/port" ] && exit 0; sleep 0.1; done
+  echo "update server did not start: $(cat "$dir/server.out")" >&2
+  exit 1 ;;
+stop)
+  [ -s "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+  rm -f "$dir/pid" ;;
+*) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac

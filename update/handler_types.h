@@ -1,0 +1,55 @@
+#pragma once
+// The handler classes behind the type table of handlers.cpp.
+#include "handlers.h"
+
+namespace vd {
+
+// The security-alert check has not been built yet: Init succeeds and Run
+// logs that and answers NO_UPDATE.
+class AlertPingHandler : public CHandler {
+public:
+    using CHandler::CHandler;
+    int Init(const adf::Definition*, IXMLElement*) override { return 1; }
+    const char* Name() const override { return "AlertPing"; }
+    DWORD Run() override;
+};
+
+// The news check has not been built yet, as above.
+class NewsPingHandler : public CHandler {
+public:
+    using CHandler::CHandler;
+    int Init(const adf::Definition*, IXMLElement*) override { return 1; }
+    const char* Name() const override { return "NewsPing"; }
+    DWORD Run() override;
+};
+
+class SendDataHandler : public CHandler {
+public:
+    using CHandler::CHandler;
+    int Init(const adf::Definition* definition, IXMLElement* element) override;
+    const char* Name() const override { return "senddata"; }
+    DWORD Run() override;
+
+private:
+    CLSID sender_ = {};
+};
+
+class UpdateInfoHandler : public CHandler {
+public:
+    using CHandler::CHandler;
+    int Init(const adf::Definition* definition, IXMLElement* element) override;
+    const char* Name() const override { return "update"; }
+    DWORD Run() override;
+
+private:
+    DWORD Check(std::vector<std::string>* lines);
+    bool AskUpdateObject(std::vector<std::string>* lines);
+    void AddCheckFields(class InetSession& session, const std::string& appId) const;
+    DWORD ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines);
+
+    Parameters parameters_;
+    std::string pingUrl_;
+    CLSID updateObject_ = {};
+};
+
+}  // namespace vd

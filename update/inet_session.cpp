@@ -1,0 +1,124 @@
+#include "inet_session.h"
+
+#include <cstdlib>
+
+#include "connection_monitor.h"
+#include "field_text.h"
+#include "response_buffer.h"
+#include "update_log.h"
+
+namespace vd {
+
+DWORD InetSession::Open(const char* url) {
+    if (IsInternetConnected(0, 1) != 1) {
+        UpdateLog("IsConnected failed. LastErr: %u", unsigned(GetLastError()));
+        return ERROR_NOT_CONNECTED;
+    }
+    Close();
+    internet_.reset(InternetOpenA("VDUPDATE", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!internet_) {
+        UpdateLog("InternetOpen Failed. LastErr: %u", unsigned(GetLastError()));
+        return ERROR_NOT_CONNECTED;
+    }
+    UpdateLogLine("VDUPDATE Connection opened.");
+    char host[256], path[2048];
+    URL_COMPONENTSA parts = {};
+    parts.dwStructSize = sizeof(parts);
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = sizeof(host);
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = sizeof(path);
+    if (!url || !InternetCrackUrlA(url, 0, ICU_ESCAPE, &parts)) {
+        UpdateLog("InternetCrackUrl failed. LastErr: %u", unsigned(GetLastError()));
+        return ERROR_NOT_CONNECTED;
+    }
+    path_ = path;
+    // An https URL gets a secure request on its own port, never plain HTTP.
+    secure_ = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    connection_.reset(InternetConnectA(internet_.get(), host, parts.nPort, nullptr, nullptr,
+                                       INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection_) {
+        UpdateLog("InternetConnect failed. LastErr: %u", unsigned(GetLastError()));
+        return ERROR_NOT_CONNECTED;
+    }
+    return 0;
+}
+
+int InetSession::AddField(const char* name, const char* value) {
+    std::string field;
+    if (!FormatField(name, value, &field)) return 0;
+    fields_.push_back(field);
+    return 1;
+}
+
+void InetSession::Close() {
+    connection_.reset();
+    internet_.reset();
+    path_.clear();
+}
+
+// Each field escaped by the system's URL canonicalisation, joined with "&".
+DWORD InetSession::BuildPostText(std::string* text) const {
+    size_t total = 0;
+    for (const std::string& field : fields_) total += field.size();
+    const DWORD capacity = DWORD(2 * (total + fields_.size() + 1));
+    std::vector<std::string> escaped;
+    std::vector<char> buffer(capacity);
+    for (const std::string& field : fields_) {
+        DWORD size = capacity;
+        if (!InternetCanonicalizeUrlA(field.c_str(), buffer.data(), &size, 0)) return GetLastError();
+        escaped.emplace_back(buffer.data(), size);
+    }
+    *text = JoinFields(escaped);
+    return 0;
+}
+
+DWORD InetSession::ReadBody(HINTERNET request, char** response) const {
+    BodyBuffer body;
+    char piece[1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!InternetReadFile(request, piece, sizeof(piece), &read)) return GetLastError();
+        if (read == 0) break;
+        if (const DWORD error = body.Append(piece, read)) {
+            if (error == kErrBodyTooLarge)
+                UpdateLog("ERROR!  Response body over %u bytes refused; URL: %s", unsigned(kBodyLimit), path_.c_str());
+            return error;
+        }
+    }
+    *response = body.Finish();
+    return *response ? 0 : ERROR_OUTOFMEMORY;
+}
+
+DWORD InetSession::Send(const char* method, char** response) {
+    *response = nullptr;
+    if (!connection_) return ERROR_INVALID_ACCESS;
+    const bool post = method && lstrcmpiA(method, "POST") == 0;
+    std::string target = path_, body;
+    const char* header = nullptr;
+    if (!fields_.empty() && post) {
+        if (const DWORD error = BuildPostText(&body)) return error;
+        UpdateLog("GET-url: '%s' GET-PostData: '%s'", path_.c_str(), body.c_str());
+        header = "Content-type: application/x-www-form-urlencoded\r\n";
+    } else if (!fields_.empty()) {
+        target = GetTarget(path_, JoinFields(fields_));
+        UpdateLog("POST: '%s'", target.c_str());
+    }
+    const char* accept[] = {"*/*", nullptr};
+    DWORD flags = INTERNET_FLAG_RAW_DATA | INTERNET_FLAG_NO_CACHE_WRITE;
+    if (secure_) flags |= INTERNET_FLAG_SECURE;
+    InternetHandle request(HttpOpenRequestA(connection_.get(), post ? "POST" : "GET", target.c_str(), nullptr,
+                                            nullptr, accept, flags, 0));
+    if (!request) return GetLastError();
+    if (header) HttpAddRequestHeadersA(request.get(), header, DWORD(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+    if (!HttpSendRequestA(request.get(), nullptr, 0, body.empty() ? nullptr : &body[0], DWORD(body.size())) &&
+        GetLastError() != ERROR_IO_PENDING)
+        return GetLastError();
+    DWORD status = 0, size = sizeof(status);
+    if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        return GetLastError();
+    if (status != 200) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    return ReadBody(request.get(), response);
+}
+
+}  // namespace vd

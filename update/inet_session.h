@@ -1,0 +1,49 @@
+#pragma once
+// One exchange with the update server over WinINet: open a connection to a
+// URL, add name=value fields, send one POST or GET, receive the whole body.
+// Results are Win32 error codes; every failure is logged to the update log.
+#include <windows.h>
+#include <wininet.h>
+
+#include <string>
+#include <vector>
+
+#include "owners.h"
+
+namespace vd {
+
+struct InternetTraits {
+    static HINTERNET Empty() { return nullptr; }
+    static bool Valid(HINTERNET h) { return h != nullptr; }
+    static void Free(HINTERNET h) { InternetCloseHandle(h); }
+};
+using InternetHandle = Owner<HINTERNET, InternetTraits>;
+
+class InetSession {
+public:
+    InetSession() = default;
+    InetSession(const InetSession&) = delete;
+    InetSession& operator=(const InetSession&) = delete;
+    ~InetSession() { Close(); }
+
+    // 0, or 2250 (ERROR_NOT_CONNECTED) on any failure.
+    DWORD Open(const char* url);
+    // 1 when added, 0 for a null name.
+    int AddField(const char* name, const char* value);
+    // method "POST" or "GET" (null: GET). On success *response receives the
+    // body (malloc'd, for the caller); on failure it stays null.
+    DWORD Send(const char* method, char** response);
+    void Close();
+
+private:
+    DWORD BuildPostText(std::string* text) const;
+    DWORD ReadBody(HINTERNET request, char** response) const;
+
+    InternetHandle internet_;
+    InternetHandle connection_;
+    std::vector<std::string> fields_;
+    std::string path_;
+    bool secure_ = false;
+};
+
+}  // namespace vd

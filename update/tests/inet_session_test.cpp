@@ -1,0 +1,120 @@
+// The client against the loopback update server (real WinINet of the prefix).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "inet_session.h"
+#include "loopback_server.h"
+#include "registry_fixture.h"
+#include "settings.h"
+
+namespace {
+
+using namespace vd::testing;
+
+class InetSessionTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
+        DWORD connected = 1;
+        vd::WriteAgentProtected("Update", "AssumeConnected", REG_DWORD, &connected, sizeof(connected));
+        WriteScenario("{}");
+        ClearRequests();
+    }
+    // One exchange; the body (or "") and the result.
+    DWORD Exchange(const std::string& url, const char* method, std::string* body,
+                   const std::vector<std::pair<const char*, const char*>>& fields = {}) {
+        vd::InetSession session;
+        EXPECT_EQ(session.Open(url.c_str()), 0u);
+        for (const auto& f : fields) session.AddField(f.first, f.second);
+        char* response = nullptr;
+        const DWORD result = session.Send(method, &response);
+        *body = response ? response : "";
+        if (!result) EXPECT_NE(response, nullptr);
+        else EXPECT_EQ(response, nullptr);
+        free(response);
+        return result;
+    }
+};
+
+// Wine's URL canonicalisation escapes "&" as %26, which Windows leaves as it is.
+bool RunningOnWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+TEST_F(InetSessionTest, PostEscapesSpacesAndKeepsAmpersands) {
+    const std::string sent = RunningOnWine() ? "OS=4&Name=two%20words&Pair=a%26b=c&Empty="
+                                             : "OS=4&Name=two%20words&Pair=a&b=c&Empty=";
+    std::string body;
+    ASSERT_EQ(Exchange(ServerUrl("/apps/agent/en-us/agent4/chkupd.asp"), "post", &body,
+                       {{"OS", "4"}, {"Name", "two words"}, {"Pair", "a&b=c"}, {"Empty", nullptr}, {nullptr, "x"}}),
+              0u);
+    EXPECT_EQ(body, "Status=1\n");
+    const auto lines = RequestLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"method\": \"POST\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"body\": \"" + sent + "\""), std::string::npos) << lines[0];
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog",
+                                  "GET-url: '/apps/agent/en-us/agent4/chkupd.asp' GET-PostData: '" + sent + "'"));
+}
+
+TEST_F(InetSessionTest, GetPlacesFieldsAfterTheRightSeparator) {
+    struct Row { const char* path; const char* query; };
+    const Row rows[] = {{"/files/a", "Id=1&Lang=en"}, {"/files/a?v=2", "v=2&Id=1&Lang=en"}};
+    WriteScenario(R"({"files": {"/files/a": "A=1\n"}})");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        ClearRequests();
+        std::string body;
+        ASSERT_EQ(Exchange(ServerUrl(row.path), nullptr, &body, {{"Id", "1"}, {"Lang", "en"}}), 0u);
+        EXPECT_EQ(body, "A=1\n");
+        const auto lines = RequestLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string("\"query\": \"") + row.query + "\""), std::string::npos) << lines[0];
+        EXPECT_TRUE(ResultLogContains("Update\\ResultLog", std::string("POST: '") + row.path +
+                                                               (strchr(row.path, '?') ? "&" : "?") + "Id=1&Lang=en'"));
+    }
+}
+
+TEST_F(InetSessionTest, BodiesAroundTheFirstBufferSizeArriveWhole) {
+    for (unsigned size : {0u, 1u, 20479u, 20480u, 100000u}) {
+        SCOPED_TRACE(size);
+        std::string body;
+        ASSERT_EQ(Exchange(ServerUrl("/body/" + std::to_string(size)), "GET", &body), 0u);
+        EXPECT_EQ(body.size(), size);
+    }
+}
+
+TEST_F(InetSessionTest, FailuresGiveNoBody) {
+    struct Row { std::string url; DWORD expected; };
+    const Row rows[] = {
+        {ServerUrl("/code/404"), ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {ServerUrl("/code/500"), ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {ServerUrl("/body/" + std::to_string(5u << 20)), 223},  // over the 4 MiB ceiling
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        std::string body;
+        EXPECT_EQ(Exchange(row.url, "POST", &body, {{"A", "1"}}), row.expected);
+    }
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "ERROR!  Response body over 4194304 bytes refused; URL: /body/5242880"));
+}
+
+TEST_F(InetSessionTest, HttpsUrlNeverSendsPlainText) {
+    std::string body;
+    EXPECT_NE(Exchange("https://127.0.0.1:" + std::to_string(ServerPort()) + "/body/3", "POST", &body, {{"A", "1"}}), 0u);
+    EXPECT_TRUE(RequestLines().empty()) << "the plain server must not have understood a request";
+}
+
+TEST_F(InetSessionTest, RefusesWithoutConnectionOrHandle) {
+    DWORD notConnected = 0;
+    vd::WriteAgentProtected("Update", "AssumeConnected", REG_DWORD, &notConnected, sizeof(notConnected));
+    vd::InetSession session;
+    EXPECT_EQ(session.Open(ServerUrl("/body/1").c_str()), DWORD(ERROR_NOT_CONNECTED));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "IsConnected failed. LastErr: "));
+    char* response = nullptr;
+    EXPECT_EQ(session.Send("POST", &response), DWORD(ERROR_INVALID_ACCESS));
+    EXPECT_EQ(response, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// One update check end to end: Vdaping.dll registered by regsvr32, the
+// suite's definition file and an application's, the queue, the real WinINet
+// client and the loopback update server recording what arrived.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include "adf_files.h"
+#include "loopback_server.h"
+#include "registered_ping_copy.h"
+#include "registry_fixture.h"
+#include "settings.h"
+#include "update_queue.h"
+#include "vdupdate.h"
+
+namespace {
+
+using namespace vd::testing;
+
+const char kCheckPath[] = "/apps/agent/en-us/agent4/chkupd.asp";
+const char kPingClass[] = "{A30C94ED-ED1D-4cd9-931B-032481FED884}";
+
+void WriteUpdateString(const char* name, const std::string& text) {
+    vd::WriteAgentProtected("Update", name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+void WriteUpdateDword(const char* name, DWORD value) {
+    vd::WriteAgentProtected("Update", name, REG_DWORD, &value, sizeof(value));
+}
+
+std::string Definition(const char* name) {
+    return std::string("<application name=\"") + name + "\"><update clsid=\"" + kPingClass + "\"/></application>";
+}
+
+// The component lines the registered update-information object gives, as
+// the server records them: ["name", "value"] pairs.
+std::string ComponentFields() {
+    vd::ComPtr<IVdUpdateItf> ping;
+    const CLSID pingClass = {0xA30C94ED, 0xED1D, 0x4cd9, {0x93, 0x1B, 0x03, 0x24, 0x81, 0xFE, 0xD8, 0x84}};
+    wchar_t* url = nullptr;
+    wchar_t* data = nullptr;
+    if (FAILED(CoCreateInstance(pingClass, nullptr, CLSCTX_ALL, IID_IVdUpdateItf, ping.receiveVoid())) ||
+        FAILED(ping->GetUpdateInfo(&url, &data)))
+        return "<no update object>";
+    char narrow[4096] = "";
+    WideCharToMultiByte(CP_ACP, 0, data, -1, narrow, sizeof(narrow), nullptr, nullptr);
+    CoTaskMemFree(url);
+    CoTaskMemFree(data);
+    std::string fields;
+    for (const char* line = narrow; *line && *line != '\n';) {
+        const char* end = strchr(line, '\n');
+        if (!end) break;
+        const std::string text(line, end);
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            fields += ", [\"" + text.substr(0, equals) + "\", \"" + text.substr(equals + 1) + "\"]";
+        line = end + 1;
+    }
+    return fields;
+}
+
+// The JSON the server records for the fields every check sends.
+std::string CommonFields(const char* manualMode) {
+    char ie[260] = "";
+    DWORD type = 0, size = sizeof(ie) - 1;
+    std::string fields = "[\"OS\", \"0\"], ";  // the prefix reports an NT version above 5
+    if (vd::ReadSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer", "Version", &type, ie, &size, 0) == 0 &&
+        *ie) {
+        std::string commas = ie;
+        for (char& c : commas) c = c == '.' ? ',' : c;
+        fields += "[\"IE\", \"" + commas + "\"], ";
+    }
+    return fields + "[\"Version\", \"4.2\"], [\"ManualMode\", \"" + manualMode + "\"]" + ComponentFields();
+}
+
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    snprintf(text, sizeof(text), "%4u%02u%02u", unsigned(now.wYear), unsigned(now.wMonth), unsigned(now.wDay));
+    return text;
+}
+
+class UpdateCheckTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
+        ASSERT_TRUE(ping_.registered());
+        ClearRequests();
+        WriteUpdateString("UpdatePingUrl", ServerUrl(kCheckPath));
+        // The connection monitor's probe goes to the server's port on 127.0.0.1.
+        WriteUpdateString("KeepAliveHost", "127.0.0.1");
+        WriteUpdateDword("KeepAlivePort", ServerPort());
+        DWORD loopback = htonl(INADDR_LOOPBACK);
+        vd::WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
+                         vd::SETTING_PROTECTED);
+        suite_ = folder_.Write("vdbastn.adf", Definition("VandrelNet Agent"));
+        app_ = folder_.Write("App\\kdr.adf", Definition("VandrelNet AntiVirus"));
+        config_.autoCheck = true;
+    }
+    void TearDown() override {
+        queue_.Clear();
+        SuiteRegistryTest::TearDown();
+    }
+    DWORD RunNext(std::string* name = nullptr) {
+        char display[1024] = "";
+        const DWORD result = queue_.ProcessNext(vd::SYNCHRONOUS, display, sizeof(display));
+        if (name) *name = display;
+        return result;
+    }
+
+    // Destroyed last: COM lets go of the DLL before its copy is removed.
+    RegisteredPingCopy ping_{"vd-update-check-ping"};
+    vd::ComApartment apartment_;
+    vd::adf::testing::ScratchFolder folder_{"vd-update-check"};
+    std::string suite_, app_;
+    vd::Config config_;
+    vd::UpdateQueue queue_{config_};
+};
+
+TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
+    WriteScenario(R"({"status": {"hub": "0", "kdr": "1"}})");
+    ASSERT_EQ(queue_.AddItem(suite_.c_str()), 0);
+    ASSERT_EQ(queue_.AddItem(app_.c_str()), 1);
+    std::string name;
+    EXPECT_EQ(RunNext(&name), DWORD(vd::UPDATE_FOUND));
+    EXPECT_EQ(name, "VandrelNet Agent");
+    EXPECT_EQ(RunNext(&name), DWORD(vd::NO_UPDATE));
+    EXPECT_EQ(name, "VandrelNet AntiVirus");
+
+    const auto requests = RequestLines();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_NE(CommonFields("0").find(", [\"vdaping.dll\", \"4,2,0,17\"], "), std::string::npos) << CommonFields("0");
+    const std::string suiteFields = "\"fields\": [" + CommonFields("0") + "]}";
+    const std::string appFields =
+        "\"fields\": [[\"appid\", \"kdr\"], [\"sysdate\", \"" + Today() + "\"], " + CommonFields("0") + "]}";
+    EXPECT_NE(requests[0].find(std::string("\"method\": \"POST\", \"path\": \"") + kCheckPath), std::string::npos);
+    EXPECT_NE(requests[0].find(suiteFields), std::string::npos) << requests[0] << "\n" << suiteFields;
+    EXPECT_NE(requests[1].find(appFields), std::string::npos) << requests[1] << "\n" << appFields;
+
+    std::string service;
+    vd::InetResponse* pending = config_.PendingUpdate(&service);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(service, "VandrelNet Agent");
+    EXPECT_STREQ(pending->text(), "Status=0\n");
+    pending->Release();
+    EXPECT_FALSE(config_.PendingBackgroundDownload().complete()) << "background download is off";
+
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  Update found.  Service: 'VandrelNet Agent'"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  No update found.  Service: 'VandrelNet AntiVirus'"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "Components: [vdagent.exe-"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "][vdaping.dll-4,2,0,17][vghtml.exe-"));
+}
+
+TEST_F(UpdateCheckTest, FoundApplicationUpdateKeepsItsBackgroundDownload) {
+    WriteScenario(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=http://127.0.0.1:1/kdr.exe\n"}})");
+    config_.manualMode = true;
+    config_.autoCheck = false;  // a manual run checks anyway
+    config_.backgroundDownload = true;
+    ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+    EXPECT_EQ(RunNext(), DWORD(vd::UPDATE_FOUND));
+    const vd::BackgroundDownload record = config_.PendingBackgroundDownload();
+    EXPECT_EQ(record.appId, "kdr");
+    EXPECT_EQ(record.url, "http://127.0.0.1:1/kdr.exe");
+    EXPECT_NE(record.adfPath.find("\\app\\kdr.adf"), std::string::npos) << record.adfPath;
+    const auto requests = RequestLines();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("[\"ManualMode\", \"1\"]"), std::string::npos) << requests[0];
+}
+
+TEST_F(UpdateCheckTest, ServerDownMeansNoConnection) {
+    const unsigned short closed = [] {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof(a);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        closesocket(s);
+        return ntohs(a.sin_port);
+    }();
+    WriteUpdateDword("KeepAlivePort", closed);
+    WriteUpdateString("UpdatePingUrl", "http://127.0.0.1:" + std::to_string(closed) + kCheckPath);
+    ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+    EXPECT_EQ(RunNext(), DWORD(vd::NO_INTERNET_CONN));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "No active connection detected."));
+    EXPECT_TRUE(RequestLines().empty());
+}
+
+TEST_F(UpdateCheckTest, BadAnswersCountAsNoUpdate) {
+    struct Row { const char* scenario; std::string line; };
+    const std::string url = ServerUrl(kCheckPath);
+    const Row rows[] = {
+        {R"({"garbage": ["/apps/agent/en-us/agent4/chkupd.asp"]})",
+         "ERROR!  Malformed response; URL: '" + url + "'; Response: <html><body>not what a client expects</body></html>..."},
+        {R"({"status": {"kdr": ""}})", "ERROR!  Malformed response; URL: '" + url + "'; Response: Status=\n..."},
+        {R"({"code": {"/apps/agent/en-us/agent4/chkupd.asp": 503}})",
+         "ERROR!  'POST' failed; URL: " + url + "; LastErr: 12152"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        WriteScenario(row.scenario);
+        ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+        EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
+        EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
+    }
+    EXPECT_EQ(config_.PendingUpdate(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "registry_fixture.h"
+#include "settings.h"
+#include "update_config.h"
+
+namespace {
+
+class ConfigTest : public vd::testing::SuiteRegistryTest {};
+
+TEST_F(ConfigTest, AutomaticCheckSettingDecidesBothSwitches) {
+    struct Row { bool present; DWORD value; bool autoCheck; bool background; };
+    const Row rows[] = {
+        {false, 0, true, true},  // absent: written as 3
+        {true, 0, false, false}, {true, 1, true, false}, {true, 2, true, true},
+        {true, 3, true, true},   {true, 4, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        vd::testing::DeleteSuiteTree();
+        if (row.present) vd::WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &row.value, sizeof(row.value));
+        vd::Config config;
+        EXPECT_EQ(config.Init(), 0);
+        EXPECT_EQ(config.autoCheck, row.autoCheck);
+        EXPECT_EQ(config.backgroundDownload, row.background);
+        DWORD stored = 0;
+        EXPECT_EQ(vd::ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored), 0);
+        EXPECT_EQ(stored, row.present ? row.value : 3u);
+    }
+}
+
+TEST_F(ConfigTest, PendingResponsesAreHeldByReference) {
+    vd::Config config;
+    vd::InetResponse* first = nullptr;
+    vd::InetResponse* second = nullptr;
+    ASSERT_EQ(vd::InetResponse::Create(strdup("Status=0\n"), &first), 0u);
+    ASSERT_EQ(vd::InetResponse::Create(strdup("Status=0x\n"), &second), 0u);
+    config.SetPendingUpdate(first, "Suite");
+    config.SetPendingUpdate(second, "AntiVirus");  // the first is released by the config
+    EXPECT_EQ(first->Release(), 0);
+    std::string service;
+    vd::InetResponse* held = config.PendingUpdate(&service);
+    EXPECT_EQ(held, second);
+    EXPECT_EQ(service, "AntiVirus");
+    EXPECT_EQ(held->Release(), 2);
+    config.SetPendingUpdate(nullptr, "");
+    EXPECT_EQ(config.PendingUpdate(nullptr), nullptr);
+    EXPECT_EQ(second->Release(), 0);
+}
+
+}  // namespace

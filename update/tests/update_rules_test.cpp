@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "update_rules.h"
+
+namespace {
+
+TEST(UpdateRules, ResultNames) {
+    struct Row { uint32_t code; const char* name; };
+    const Row rows[] = {{1, "NO_INTERNET_CONN"}, {2, "NO_SERVER_CONN"}, {3, "UPDATE_ERROR"}, {4, "UPDATE_FOUND"},
+                        {5, "NO_UPDATE"}, {6, "NEWS_FOUND"}, {7, "ALERT_FOUND"}, {8, "DATA_SENT"},
+                        {9, "UPDATE_AUTOCHECK_DISABLED"}, {10, ""}, {0, "<Unexpected Result>"},
+                        {11, "<Unexpected Result>"}};
+    for (const Row& row : rows) {
+        char buffer[1024];
+        vd::ResultName(row.code, buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, row.name) << row.code;
+    }
+    char small[6];
+    vd::ResultName(5, small, sizeof(small));
+    EXPECT_STREQ(small, "NO_UP");
+}
+
+TEST(UpdateRules, ApplicationIdsFromDefinitionPaths) {
+    struct Row { const char* path; const char* id; };
+    const Row rows[] = {
+        {"c:\\program files\\vandrelnet\\vdbastn.adf", "hub"},
+        {"c:\\program files\\vandrelnet\\app\\kdr.adf", "kdr"},
+        {"c:\\suite\\app\\omu.adf", "omu"},
+        {"c:\\kdr.adf.d\\twl.adf", "kdr"},  // substring search in table order
+        {"c:\\suite\\app\\other.adf", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(vd::ApplicationIdFromPath(row.path), row.id) << row.path;
+}
+
+TEST(UpdateRules, OperatingSystemCodes) {
+    struct Row { unsigned long platform, major, minor; unsigned code; };
+    const Row rows[] = {{1, 4, 0, 1}, {1, 4, 10, 2}, {1, 4, 89, 2}, {1, 4, 90, 5}, {2, 4, 0, 3}, {2, 5, 0, 4},
+                        {2, 5, 1, 6}, {2, 5, 2, 6}, {2, 6, 1, 0}, {0, 5, 0, 0}, {3, 5, 0, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(vd::OperatingSystemCode(row.platform, row.major, row.minor), row.code)
+            << row.platform << " " << row.major << "." << row.minor;
+}
+
+TEST(UpdateRules, ParametersEndAtTheFirstEmptyLineAndNeedALineFeed) {
+    const vd::Parameters expected = {{"a.exe", "1,2,3,4"}, {"b.dll", ""}, {"c", "x=y"}};
+    EXPECT_EQ(vd::ParseUpdateParameters("a.exe=1,2,3,4\nb.dll=\nno equals sign\nc=x=y\n\nafter=empty\n"), expected);
+    EXPECT_EQ(vd::ParseUpdateParameters("a=1\nlast=lost"), (vd::Parameters{{"a", "1"}}));
+    EXPECT_TRUE(vd::ParseUpdateParameters("\na=1\n").empty());
+    EXPECT_TRUE(vd::ParseUpdateParameters("").empty());
+}
+
+TEST(UpdateRules, ComponentsLineStaysShort) {
+    EXPECT_EQ(vd::ComponentsLine({{"a.exe", "1,2"}, {"b.dll", ""}}), "Components: [a.exe-1,2][b.dll-]");
+    vd::Parameters many;
+    for (int i = 0; i < 200; ++i) many.emplace_back("component" + std::to_string(i) + ".dll", "10,20,30,40");
+    const std::string line = vd::ComponentsLine(many);
+    EXPECT_LT(line.size(), 1948u);
+    EXPECT_GT(line.size(), 1948u - 40);
+    EXPECT_EQ(line.back(), ']');
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The update check of one application: ask its update-information object
+// what to send, post it with the engine's own fields, read "Status".
+#include <cstdio>
+#include <cstdlib>
+
+#include "handler_types.h"
+#include "inet_session.h"
+#include "settings.h"
+#include "update_log.h"
+#include "vdupdate.h"
+
+namespace vd {
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string narrow(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], n, nullptr, nullptr);
+    narrow.resize(size_t(n - 1));
+    return narrow;
+}
+
+unsigned CurrentOperatingSystemCode() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExA(&version)) return 0;
+    return OperatingSystemCode(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+}
+
+// The browser version with commas for dots; empty when it cannot be read.
+std::string BrowserVersion() {
+    char version[260] = "";
+    DWORD type = 0, size = sizeof(version) - 1;
+    if (ReadSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer", "Version", &type, version, &size,
+                    0) != 0 || type != REG_SZ)
+        return std::string();
+    version[sizeof(version) - 1] = '\0';
+    std::string text = version;
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    snprintf(text, sizeof(text), "%4u%02u%02u", unsigned(now.wYear), unsigned(now.wMonth), unsigned(now.wDay));
+    return text;
+}
+
+std::string Format(const char* format, const std::string& a, const std::string& b = std::string()) {
+    char line[1024];
+    snprintf(line, sizeof(line), format, a.c_str(), b.c_str());
+    return line;
+}
+
+}  // namespace
+
+int UpdateInfoHandler::Init(const adf::Definition*, IXMLElement* element) {
+    if (!element) return 0;
+    ComPtr<IXMLElement> root;
+    std::string name;
+    if (SUCCEEDED(element->get_parent(root.receive())) && root && adf::ElementAttribute(root.get(), "name", &name) &&
+        !name.empty())
+        serviceName_ = name;
+    std::string text;
+    adf::ElementAttribute(element, "clsid", &text);
+    return adf::ParseClsid(text, &updateObject_) && !IsEqualCLSID(updateObject_, CLSID{}) ? 1 : 0;
+}
+
+DWORD UpdateInfoHandler::Run() {
+    std::vector<std::string> lines;
+    const DWORD result = Check(&lines);
+    // The check's own messages go to the log together, after the client's lines.
+    for (const std::string& line : lines) UpdateLogLine(line.c_str());
+    return result;
+}
+
+// The URL and parameters from the update-information object; false when
+// the object cannot be created.
+bool UpdateInfoHandler::AskUpdateObject(std::vector<std::string>* lines) {
+    ComPtr<IVdUpdateItf> object;
+    if (FAILED(CoCreateInstance(updateObject_, nullptr, CLSCTX_ALL, IID_IVdUpdateItf, object.receiveVoid())) ||
+        !object) {
+        lines->push_back("ERROR!  UpdateInfoHandler::CreateObject failed; IVDUPDATE_OBJ_MISSING.");
+        return false;
+    }
+    wchar_t* url = nullptr;
+    wchar_t* data = nullptr;
+    object->GetUpdateInfo(&url, &data);
+    if (url && data) {
+        pingUrl_ = Narrow(url);
+        if (!pingUrl_.empty()) parameters_ = ParseUpdateParameters(Narrow(data));
+    }
+    CoTaskMemFree(url);
+    CoTaskMemFree(data);
+    object.reset();
+    CoFreeUnusedLibraries();
+    return true;
+}
+
+void UpdateInfoHandler::AddCheckFields(InetSession& session, const std::string& appId) const {
+    if (appId != "hub") {
+        session.AddField("appid", appId.c_str());
+        session.AddField("sysdate", Today().c_str());
+    }
+    session.AddField("OS", std::to_string(CurrentOperatingSystemCode()).c_str());
+    const std::string browser = BrowserVersion();
+    if (!browser.empty()) session.AddField("IE", browser.c_str());
+    session.AddField("Version", "4.2");
+    session.AddField("ManualMode", config_.manualMode ? "1" : "0");
+    for (const auto& p : parameters_) session.AddField(p.first.c_str(), p.second.c_str());
+}
+
+DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines) {
+    const std::string beginning = std::string(body).substr(0, 97);
+    InetResponse* response = nullptr;
+    if (InetResponse::Create(body, &response, UpdateLogLine) != 0) {
+        lines->push_back(Format("ERROR!  No Response object; URL: %s", pingUrl_));
+        return NO_UPDATE;
+    }
+    char status[50];
+    if (!response->GetTag("Status", status, sizeof(status), '\n')) {
+        lines->push_back(Format("ERROR!  Malformed response; URL: '%s'; Response: %s...", pingUrl_, beginning));
+        response->Release();
+        return NO_UPDATE;
+    }
+    DWORD result = NO_UPDATE;
+    if (status[0] == '0') {
+        config_.SetPendingUpdate(response, serviceName_);
+        char url[2084];
+        if (config_.backgroundDownload && !appId.empty() && !source().empty() &&
+            response->GetTag("BkgndUpdUrl", url, sizeof(url), '\n'))
+            config_.SetBackgroundDownload({appId, url, source()});
+        lines->push_back(Format("SUCCESS!  Update found.  Service: '%s'", serviceName_));
+        result = UPDATE_FOUND;
+    } else {
+        lines->push_back(Format("SUCCESS!  No update found.  Service: '%s'", serviceName_));
+    }
+    response->Release();
+    return result;
+}
+
+DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
+    const std::string appId = ApplicationIdFromPath(source());
+    if (!config_.manualMode && !config_.autoCheck) return UPDATE_AUTOCHECK_DISABLED;
+    if (IsEqualCLSID(updateObject_, CLSID{})) {
+        lines->push_back("ERROR!  UpdateInfoHandler::IVdUpdateItf is 0.");
+        return NO_UPDATE;
+    }
+    if (!AskUpdateObject(lines)) return NO_UPDATE;
+    if (parameters_.empty()) {
+        lines->push_back("ERROR!  UpdateInfoHandler::ParameterList is empty.");
+        return NO_UPDATE;
+    }
+    InetSession session;
+    if (session.Open(pingUrl_.c_str()) != 0) {
+        lines->push_back("No active connection detected.");
+        return NO_INTERNET_CONN;
+    }
+    AddCheckFields(session, appId);
+    lines->push_back(ComponentsLine(parameters_));
+    char* body = nullptr;
+    const DWORD error = session.Send("POST", &body);
+    if (error || !body) {
+        char line[1024];
+        snprintf(line, sizeof(line), "ERROR!  'POST' failed; URL: %s; LastErr: %u", pingUrl_.c_str(), unsigned(error));
+        lines->push_back(line);
+        free(body);
+        return NO_UPDATE;
+    }
+    return ReadAnswer(body, appId, lines);
+}
+
+}  // namespace vd

@@ -1,0 +1,61 @@
+#include "update_rules.h"
+
+#include <cstring>
+
+namespace vd {
+
+const char* PriorityName(int priority) { return priority == SYNCHRONOUS ? "SYNCHRONOUS" : "ASYNCHRONOUS"; }
+
+void ResultName(uint32_t result, char* buffer, size_t size) {
+    static const char* const kNames[] = {
+        nullptr, "NO_INTERNET_CONN", "NO_SERVER_CONN", "UPDATE_ERROR", "UPDATE_FOUND", "NO_UPDATE",
+        "NEWS_FOUND", "ALERT_FOUND", "DATA_SENT", "UPDATE_AUTOCHECK_DISABLED", "",
+    };
+    if (!buffer || size == 0) return;
+    const char* name = result >= 1 && result <= 10 ? kNames[result] : "<Unexpected Result>";
+    strncpy(buffer, name, size - 1);
+    buffer[size - 1] = '\0';
+}
+
+std::string ApplicationIdFromPath(const std::string& loweredPath) {
+    static const struct { const char* file; const char* id; } kIds[] = {
+        {"vdbastn.adf", "hub"}, {"kdr.adf", "kdr"}, {"twl.adf", "twl"}, {"jyn.adf", "jyn"},
+        {"gxe.adf", "gxe"},     {"peb.adf", "peb"}, {"pec.adf", "pec"}, {"omu.adf", "omu"},
+    };
+    for (const auto& row : kIds)
+        if (loweredPath.find(row.file) != std::string::npos) return row.id;
+    return std::string();
+}
+
+unsigned OperatingSystemCode(unsigned long platform, unsigned long major, unsigned long minor) {
+    if (platform == 1) return minor == 0 ? 1 : minor < 90 ? 2 : 5;
+    if (platform == 2) {
+        if (major < 5) return 3;
+        if (major == 5) return minor == 0 ? 4 : 6;
+    }
+    return 0;
+}
+
+Parameters ParseUpdateParameters(const std::string& data) {
+    Parameters parameters;
+    size_t start = 0;
+    for (size_t end; (end = data.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = data.substr(start, end - start);
+        if (line.empty()) break;
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) parameters.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return parameters;
+}
+
+std::string ComponentsLine(const Parameters& parameters) {
+    std::string line = "Components: ";
+    for (const auto& p : parameters) {
+        const std::string part = "[" + p.first + "-" + p.second + "]";
+        if (line.size() + part.size() >= 1948) break;
+        line += part;
+    }
+    return line;
+}
+
+}  // namespace vd

@@ -1,0 +1,51 @@
+#pragma once
+// The fixed rules of an update check that need no Windows: result names,
+// application ids from definition file names, operating-system codes, the
+// update object's parameter lines and the "Components:" log line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vd {
+
+// Result codes of every handler's Run.
+enum UpdateResult : uint32_t {
+    NO_INTERNET_CONN = 1,
+    NO_SERVER_CONN = 2,
+    UPDATE_ERROR = 3,
+    UPDATE_FOUND = 4,
+    NO_UPDATE = 5,
+    NEWS_FOUND = 6,
+    ALERT_FOUND = 7,
+    DATA_SENT = 8,
+    UPDATE_AUTOCHECK_DISABLED = 9,
+    OVERDUE_TOLD = 10,  // internal to the ping thread
+};
+
+// Handler priorities.
+constexpr int ASYNCHRONOUS = 0;
+constexpr int SYNCHRONOUS = 1;
+const char* PriorityName(int priority);
+
+// Copies the result's name (cut to the buffer).
+void ResultName(uint32_t result, char* buffer, size_t size);
+
+// "hub", "kdr", ... found in a lower-cased definition path; empty when none.
+std::string ApplicationIdFromPath(const std::string& loweredPath);
+
+// The operating-system code sent with a check. platform: 1 Windows 9x
+// family, 2 NT family, anything else (or a failed query) gives 0.
+unsigned OperatingSystemCode(unsigned long platform, unsigned long major, unsigned long minor);
+
+using Parameters = std::vector<std::pair<std::string, std::string>>;
+// name=value lines up to the first empty line; lines without "=" are skipped
+// and text after the last line feed is ignored.
+Parameters ParseUpdateParameters(const std::string& data);
+
+// "Components: [name-value]..." with parts appended only while the line
+// stays shorter than 1948 characters.
+std::string ComponentsLine(const Parameters& parameters);
+
+}  // namespace vd
