@@ -19,11 +19,15 @@ TEST(VdAlertDemo, ClosesItsAlertFromALinkClickInAnotherProcess) {
     HWND alert = WaitForWindow(VDUI_ALERT_CLASS, nullptr, 15000);
     ASSERT_NE(nullptr, alert);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(alert) != FALSE; }, 10000));  // laid out and placed
-    RECT client;
-    GetClientRect(alert, &client);
-    POINT close = {4 + 18 + 16 + 5 + 3, client.bottom - 10 - 8};
-    PostMessageA(alert, WM_LBUTTONUP, 0, MAKELPARAM(close.x, close.y));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(demo.get(), 15000));
+    // The alert may still settle its height after it shows (the body asks for
+    // its size): click where the link is now until the demo ends.
+    const bool ended = WaitFor([&] {
+        RECT client;
+        GetClientRect(alert, &client);
+        PostMessageA(alert, WM_LBUTTONUP, 0, MAKELPARAM(4 + 18 + 16 + 5 + 3, client.bottom - 10 - 8));
+        return WaitForSingleObject(demo.get(), 500) == WAIT_OBJECT_0;
+    }, 15000);
+    EXPECT_TRUE(ended);
     DWORD code = 1;
     GetExitCodeProcess(demo.get(), &code);
     EXPECT_EQ(0u, code);
