@@ -87,9 +87,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         AlertSoundPlayer::Instance();
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         // Only on FreeLibrary: at process end other modules may already be gone.
+        // The sound player keeps winmm loaded: stopping a sound waits for
+        // winmm's playback thread, which cannot finish while this thread holds
+        // the loader lock (the process hung on FreeLibrary of this DLL).
         UnregisterAlertClasses();
         UnregisterSkinClasses();
-        AlertSoundPlayer::Instance().Unload();
     }
     return TRUE;
 }
