@@ -184,6 +184,8 @@ TEST_F(AgentProgramTest, DashboardCommandsStartTheDashboardWithTheirArguments) {
     for (WPARAM id : {701, 702, 703, 704, 705, 104, 108, 700}) PostMessageA(window, WM_COMMAND, id, 0);
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(103, 1), 0);  // not a menu or accelerator command
     ExitAgent(agent);  // the process ends only after every start has finished
+    // The started stand-ins record their command lines on their own time.
+    WaitFor([&] { return suite_.Calls("VdDash.exe").size() >= 5; }, kStartMs);
     std::vector<std::string> calls = suite_.Calls("VdDash.exe");
     std::sort(calls.begin(), calls.end());
     const std::string program = suite_.shortDir() + "\\VdDash.exe ";
