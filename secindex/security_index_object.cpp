@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "wide_text.h"
+
 namespace vd::secindex {
 
 namespace {
@@ -12,21 +14,8 @@ namespace {
 constexpr DWORD kSupportedSafety = INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
 const char* const kAllApps[] = {"kdr", "twl", "jyn", "gxe"};
 
-std::string AnsiOf(BSTR text) {
-    if (!text || !*text) return std::string();
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string narrow(size_t(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], size, nullptr, nullptr);
-    narrow.resize(size_t(size - 1));
-    return narrow;
-}
-
 BSTR BstrOf(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 1), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], size);
-    BSTR result = SysAllocString(wide.c_str());
+    BSTR result = SysAllocString(Widen(text.c_str()).c_str());
     if (!result) throw std::bad_alloc();
     return result;
 }
@@ -191,7 +180,7 @@ HRESULT SecurityIndexObject::GetAppSecurityIndex(BSTR appId, VARIANT* index, VAR
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
     try {
-        const std::string id = AnsiOf(appId);
+        const std::string id = Narrow(appId);
         unsigned score = 0;
         const uint32_t code = id.empty() ? kIndexBadArgument : model_.GetAppIndex(id.c_str(), &score);
         result->lVal = LONG(code);
@@ -254,7 +243,7 @@ HRESULT SecurityIndexObject::GetAppSecurityIndexDesc(BSTR appId, VARIANT* descri
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
     try {
-        const std::string id = AnsiOf(appId);
+        const std::string id = Narrow(appId);
         const char* ids[] = {id.c_str()};
         result->lVal = LONG(id.empty() ? kIndexBadArgument : DescriptionsArray(ids, 1, descriptions));
     } catch (...) {
@@ -287,7 +276,7 @@ HRESULT SecurityIndexObject::GetProductInfo(BSTR appId, VARIANT* products, VARIA
     VariantInit(products);
     SetResult(result, kIndexOk);
     try {
-        const std::string id = AnsiOf(appId);
+        const std::string id = Narrow(appId);
         const size_t count = model_.GetProductCount(id.c_str());
         if (count == 0) {
             result->lVal = kIndexNothing;
@@ -322,7 +311,7 @@ HRESULT SecurityIndexObject::GetProductInfo(BSTR appId, VARIANT* products, VARIA
 HRESULT SecurityIndexObject::IsVandrelApp(BSTR appId, VARIANT_BOOL* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!appId || !result) return E_INVALIDARG;
-    *result = model_.HasSuiteProduct(AnsiOf(appId).c_str()) ? VARIANT_TRUE : VARIANT_FALSE;
+    *result = model_.HasSuiteProduct(Narrow(appId).c_str()) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

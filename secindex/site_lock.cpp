@@ -10,6 +10,7 @@
 #include <string>
 
 #include "domain_rule.h"
+#include "wide_text.h"
 #include "vdscindx.h"
 
 namespace vd::secindex {
@@ -20,16 +21,6 @@ const char kTrustedContainerText[] = "{7E2A9F40-1B6D-4c58-93A1-6D0E8B2F7C35}";
 namespace {
 
 constexpr int kMaxFramePasses = 255;
-
-std::string Narrow(const wchar_t* text) {
-    if (!text) return std::string();
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string narrow(size_t(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], size, nullptr, nullptr);
-    narrow.resize(size_t(size - 1));
-    return narrow;
-}
 
 // A property of a scripting object; succeeds only with a non-null object or text.
 bool ReadProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {

@@ -8,19 +8,11 @@
 #include "settings.h"
 #include "update_log.h"
 #include "vdupdate.h"
+#include "wide_text.h"
 
 namespace vd {
 
 namespace {
-
-std::string Narrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string narrow(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], n, nullptr, nullptr);
-    narrow.resize(size_t(n - 1));
-    return narrow;
-}
 
 unsigned CurrentOperatingSystemCode() {
     OSVERSIONINFOA version = {};
