@@ -1,0 +1,18 @@
+# Shared by the per-architecture toolchain files, which set VD_TOOLCHAIN_ARCH:
+# cross-compiling the suite for Windows with MinGW-w64 (posix thread model).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VD_TOOLCHAIN_ARCH})
+set(VD_TRIPLET ${VD_TOOLCHAIN_ARCH}-w64-mingw32)
+set(CMAKE_C_COMPILER ${VD_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VD_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VD_TRIPLET}-windres)
+set(VD_WINDMC ${VD_TRIPLET}-windmc)
+set(VD_WIDL ${VD_TRIPLET}-widl)
+set(CMAKE_FIND_ROOT_PATH /usr/${VD_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
