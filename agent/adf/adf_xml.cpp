@@ -1,0 +1,117 @@
+#include "adf.h"
+
+#include <string.h>
+
+namespace vd::adf {
+
+namespace {
+
+std::wstring Widen(const char* text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], n);
+    wide.resize(static_cast<size_t>(n - 1));
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+    if (!text) return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string narrow(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], n, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(n - 1));
+    return narrow;
+}
+
+}  // namespace
+
+HRESULT LoadDefinition(const char* path, Definition* out) {
+    if (!path || !*path || !out) return E_INVALIDARG;
+    Definition loaded;
+    loaded.path = path;
+    HRESULT hr = CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument,
+                                  loaded.document.receiveVoid());
+    if (FAILED(hr)) return hr;
+    const std::wstring url = Widen((std::string("file://") + path).c_str());
+    Bstr urlText(SysAllocString(url.c_str()));
+    if (!urlText) return E_OUTOFMEMORY;
+    hr = loaded.document->put_URL(urlText.get());
+    if (FAILED(hr)) return hr;
+    hr = loaded.document->get_root(loaded.root.receive());
+    if (FAILED(hr)) return hr;
+    if (!loaded.root) return E_FAIL;
+    *out = std::move(loaded);
+    return S_OK;
+}
+
+std::string ElementTag(IXMLElement* element) {
+    Bstr tag;
+    if (!element || FAILED(element->get_tagName(tag.receive()))) return std::string();
+    return Narrow(tag.get());
+}
+
+std::vector<ComPtr<IXMLElement>> ElementChildren(IXMLElement* element) {
+    std::vector<ComPtr<IXMLElement>> children;
+    ComPtr<IXMLElementCollection> collection;
+    if (!element || element->get_children(collection.receive()) != S_OK || !collection) return children;
+    long count = 0;
+    if (FAILED(collection->get_length(&count))) return children;
+    for (long i = 0; i < count; ++i) {
+        VARIANT index, unused;
+        VariantInit(&index);
+        VariantInit(&unused);
+        V_VT(&index) = VT_I4;
+        V_I4(&index) = i;
+        ComPtr<IDispatch> item;
+        if (FAILED(collection->item(index, unused, item.receive())) || !item) continue;
+        ComPtr<IXMLElement> child;
+        if (SUCCEEDED(item.As(IID_IXMLElement, &child)) && child) children.push_back(child);
+    }
+    return children;
+}
+
+ComPtr<IXMLElement> ChildByTag(IXMLElement* element, const char* tag) {
+    for (ComPtr<IXMLElement>& child : ElementChildren(element)) {
+        if (_stricmp(ElementTag(child.get()).c_str(), tag) == 0) return child;
+    }
+    return ComPtr<IXMLElement>();
+}
+
+bool ElementAttribute(IXMLElement* element, const char* name, std::string* value) {
+    value->clear();
+    if (!element) return false;
+    const std::wstring wideName = Widen(name);
+    Bstr attributeName(SysAllocString(wideName.c_str()));
+    if (!attributeName) return false;
+    VARIANT result;
+    VariantInit(&result);
+    const HRESULT hr = element->getAttribute(attributeName.get(), &result);
+    const bool present = hr == S_OK && V_VT(&result) == VT_BSTR;
+    if (present) *value = Narrow(V_BSTR(&result));
+    VariantClear(&result);
+    return present;
+}
+
+bool ParseClsid(const std::string& text, CLSID* clsid) {
+    *clsid = CLSID{};
+    // Only the braced form: the conversion routine would also accept ProgIDs.
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+    std::wstring wide = Widen(text.c_str());
+    if (FAILED(CLSIDFromString(&wide[0], clsid))) {
+        *clsid = CLSID{};
+        return false;
+    }
+    return true;
+}
+
+bool HandlerClassOf(IXMLElement* root, const char* tag, CLSID* clsid) {
+    *clsid = CLSID{};
+    std::string text;
+    ComPtr<IXMLElement> element = ChildByTag(root, tag);
+    if (!element || !ElementAttribute(element.get(), "clsid", &text)) return false;
+    return ParseClsid(text, clsid) && !IsEqualCLSID(*clsid, CLSID{});
+}
+
+}  // namespace vd::adf
