@@ -46,6 +46,24 @@ wchar_t* CopyRequest(const WCHAR* data) {
     return copy;
 }
 
+// The description may come back as a class whose one implemented interface
+// holds the methods; the dispatch object needs that interface, since its
+// Invoke looks for members only in the type it was given.
+HRESULT MethodsTypeInfo(ComPtr<ITypeInfo>* typeInfo) {
+    TYPEATTR* attributes = nullptr;
+    HRESULT hr = (*typeInfo)->GetTypeAttr(&attributes);
+    if (FAILED(hr)) return hr;
+    const bool isClass = attributes->typekind == TKIND_COCLASS;
+    (*typeInfo)->ReleaseTypeAttr(attributes);
+    if (!isClass) return S_OK;
+    HREFTYPE reference = 0;
+    hr = (*typeInfo)->GetRefTypeOfImplType(0, &reference);
+    ComPtr<ITypeInfo> methods;
+    if (SUCCEEDED(hr)) hr = (*typeInfo)->GetRefTypeInfo(reference, methods.receive());
+    if (SUCCEEDED(hr)) *typeInfo = methods;
+    return hr;
+}
+
 }  // namespace
 
 AgentObject& TheAgentObject() {
@@ -65,6 +83,8 @@ HRESULT AgentObject::CreateDispatch() {
     static INTERFACEDATA description = {methods, 2};
     ComPtr<ITypeInfo> typeInfo;
     HRESULT hr = CreateDispTypeInfo(&description, LOCALE_SYSTEM_DEFAULT, typeInfo.receive());
+    if (FAILED(hr)) return hr;
+    hr = MethodsTypeInfo(&typeInfo);
     if (FAILED(hr)) return hr;
     return CreateStdDispatch(identity(), &automation_, typeInfo.get(), dispatch_.receive());
 }
