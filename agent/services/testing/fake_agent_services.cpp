@@ -38,6 +38,8 @@ const char* ProgramDirectory() {
 }
 ResultLog& Log() {
     static ResultLog log;
+    static const int ready = log.Init(kAgentLogCategory);
+    (void)ready;
     return log;
 }
 const ResourceModule& Resources() { return fake::Module(); }

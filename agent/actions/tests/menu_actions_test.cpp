@@ -1,0 +1,120 @@
+// Menu actions inside a test program over stand-in agent services: links
+// from the registry, refused links, and handler start requests.
+#include "menu_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_agent_services.h"
+#include "keyed_object.h"
+#include "links.h"
+#include "registry_fixture.h"
+#include "settings.h"
+#include "testkit.h"
+#include "vdagent.h"
+#include "vdagent_ids.h"
+
+namespace {
+
+using namespace vd::testing;
+using vd::agent::fake::State;
+
+class MenuActionsTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        vd::agent::fake::LoadResources();
+        State() = {};
+    }
+    vd::ComApartment com_;
+};
+
+TEST_F(MenuActionsTest, RegistryLinksResolveToTheValueOrTheHomePage) {
+    const char* key = "SOFTWARE\\VandrelNet\\Agent\\Links";
+    const char store[] = "https://127.0.0.1/store";
+    ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Store", REG_SZ, store, sizeof store));
+    const char plain[] = "http://127.0.0.1/plain";
+    ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, key, "Plain", REG_SZ, plain, sizeof plain, 0));
+    struct Row { std::string data; std::string expected; };
+    const Row rows[] = {
+        {std::string("$REG$KEY=") + key + ":OBFSENTRY=Store", store},
+        {std::string("$REG$KEY=") + key + ":NAME=Plain", plain},
+        {std::string("$REG$KEY=") + key + ":NAME=Missing", vd::actions::kMakerHomePage},
+        {std::string("$REG$KEY=") + key + ":OBFSENTRY=Plain", vd::actions::kMakerHomePage},  // not protected: unreadable
+        {"$REG$KEY=nowhere", ""},
+        {"http://127.0.0.1/direct", "http://127.0.0.1/direct"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.data);
+        EXPECT_EQ(row.expected, vd::actions::ResolveMenuLink(row.data));
+    }
+}
+
+TEST_F(MenuActionsTest, LinksThatAreNoWebOrMailAddressesAreRefusedAndLogged) {
+    struct Row { const char* link; bool refused; };
+    const Row rows[] = {
+        {"file:///C:/windows/system32/calc.exe", true},
+        {"C:\\windows\\notepad.exe", true},
+        {"\\\\server\\share\\x.exe", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        vd::adf::MenuItem item;
+        item.action = vd::adf::MenuAction::Url;
+        item.actionData = row.link;
+        vd::actions::ExecuteMenuItem(item);
+        EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused menu link '") + row.link + "'"));
+    }
+    char link[] = "file:///C:/windows/notepad.exe";
+    ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Support", REG_SZ, link, sizeof link));
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), vd::actions::OpenSupportLink());
+    EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused support link '") + link + "'"));
+    DeleteSuiteTree();
+    EXPECT_EQ(DWORD(ERROR_INVALID_DATA), vd::actions::OpenSupportLink());
+}
+
+class HandlerStartTest : public MenuActionsTest {
+protected:
+    static void SetUpTestSuite() {
+        DWORD code = 1;
+        ASSERT_TRUE(RunProcess("regsvr32 /s " + BinDir() + "\\VdAgntps.dll", 30000, &code));
+        ASSERT_TRUE(RunProcess(BinDir() + "\\VdSampleApp.exe /RegServer", 30000, &code));
+    }
+    static void TearDownTestSuite() { RunProcess(BinDir() + "\\VdSampleApp.exe /UnregServer", 30000, nullptr); }
+
+    void TearDown() override {
+        vd::ComPtr<IAppControl> control;
+        DWORD pid = 0;
+        if (SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl, control.receiveVoid())) &&
+            SUCCEEDED(control->Shutdown(&pid))) {
+            control.reset();
+            vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+            if (process) WaitForSingleObject(process.get(), 10000);
+        }
+        MenuActionsTest::TearDown();
+    }
+
+    static wchar_t* Request(const wchar_t* text) {
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        auto copy = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, bytes));
+        memcpy(copy, text, bytes);
+        return copy;
+    }
+};
+
+TEST_F(HandlerStartTest, RequestWithArgumentsStartsTheServerProgram) {
+    vd::actions::StartHandler(Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} -Embedding"));
+    EXPECT_NE(nullptr, WaitForWindow("VdSampleApp_Window", nullptr, 10000));
+    EXPECT_TRUE(WaitFor([] { return State().locks == 0; }, 10000)) << "the worker's lock is released";
+}
+
+TEST_F(HandlerStartTest, MalformedRequestShowsTheFailureMessage) {
+    vd::actions::StartHandler(Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17 -Embedding"));
+    HWND box = WaitForWindow("#32770", "Vandrel Bastion", 10000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(1, State().locks) << "the lock is held while the message shows";
+    PostMessageA(box, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return State().locks == 0; }, 10000));
+    EXPECT_EQ(nullptr, FindWindowA("VdSampleApp_Window", nullptr));
+}
+
+}  // namespace
