@@ -8,6 +8,7 @@
 #include "keyed_object.h"
 #include "links.h"
 #include "registry_fixture.h"
+#include "sample_app_process.h"
 #include "settings.h"
 #include "testkit.h"
 #include "vdagent.h"
@@ -74,21 +75,14 @@ TEST_F(MenuActionsTest, LinksThatAreNoWebOrMailAddressesAreRefusedAndLogged) {
 
 class HandlerStartTest : public MenuActionsTest {
 protected:
-    static void SetUpTestSuite() {
-        DWORD code = 1;
-        ASSERT_TRUE(RunProcess("regsvr32 /s " + BinDir() + "\\VdAgntps.dll", 30000, &code));
-        ASSERT_TRUE(RunProcess(BinDir() + "\\VdSampleApp.exe /RegServer", 30000, &code));
-    }
-    static void TearDownTestSuite() { RunProcess(BinDir() + "\\VdSampleApp.exe /UnregServer", 30000, nullptr); }
+    static void SetUpTestSuite() { ASSERT_TRUE(RegisterSampleApp()); }
+    static void TearDownTestSuite() { UnregisterSampleApp(); }
 
+    // A sample the request started ends with its window.
     void TearDown() override {
-        vd::ComPtr<IAppControl> control;
-        DWORD pid = 0;
-        if (SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl, control.receiveVoid())) &&
-            SUCCEEDED(control->Shutdown(&pid))) {
-            control.reset();
-            vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
-            if (process) WaitForSingleObject(process.get(), 10000);
+        if (HWND sample = FindWindowA("VdSampleApp_Window", nullptr)) {
+            PostMessageA(sample, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(WaitFor([] { return !FindWindowA("VdSampleApp_Window", nullptr); }, 10000));
         }
         MenuActionsTest::TearDown();
     }
@@ -104,6 +98,10 @@ protected:
 TEST_F(HandlerStartTest, RequestWithArgumentsStartsTheServerProgram) {
     vd::actions::StartHandler(Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} -Embedding"));
     EXPECT_NE(nullptr, WaitForWindow("VdSampleApp_Window", nullptr, 10000));
+    vd::ComPtr<IAppControl> running;
+    EXPECT_TRUE(WaitFor([&] {
+        return SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl, running.receiveVoid()));
+    }, 10000)) << "the started server registered its class";
     EXPECT_TRUE(WaitFor([] { return State().locks == 0; }, 10000)) << "the worker's lock is released";
 }
 

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "menu_text.h"
+
 namespace {
 
 using vd::adf::MenuItem;
@@ -21,40 +23,6 @@ MenuItemPtr Item(MenuItemKind kind, const std::string& label, LONG id = 0, MenuI
     return item;
 }
 
-// One entry per line: "-" for a separator, else the label with "!" when
-// disabled, "*" when checked, "o" for a radio mark, "D" when default and ">"
-// for a submenu.
-std::string Describe(HMENU menu) {
-    std::string text;
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        char label[128] = "";
-        MENUITEMINFOA info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_STATE | MIIM_TYPE | MIIM_SUBMENU;
-        info.dwTypeData = label;
-        info.cch = sizeof label;
-        GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
-        if (!text.empty()) text += ";";
-        if (info.fType & MFT_SEPARATOR) {
-            text += "-";
-            continue;
-        }
-        text += label;
-        if (info.fState & MFS_DISABLED) text += "!";
-        if (info.fState & MFS_CHECKED) text += "*";
-        if (info.fType & MFT_RADIOCHECK) text += "o";
-        if (info.fState & MFS_DEFAULT) text += "D";
-        if (info.hSubMenu) text += ">";
-    }
-    return text;
-}
-
-struct Menu {
-    HMENU handle = CreatePopupMenu();
-    ~Menu() { DestroyMenu(handle); }
-};
-
 TEST(PopupMenu, ItemStatesDecideWhatIsShownAndHow) {
     // The state each item's handler answers, by item id.
     const std::map<LONG, LONG> answers = {{1, 3}, {2, 5}, {3, 0}, {4, 1}, {5, 11}, {6, 3}, {7, 2}};
@@ -69,9 +37,9 @@ TEST(PopupMenu, ItemStatesDecideWhatIsShownAndHow) {
         Item(MenuItemKind::Separator, "", 6),
     };
     PopupMenu popup([&](const MenuItem& item) { return answers.at(item.id); });
-    Menu menu;
+    vd::testing::OwnedMenu menu;
     popup.Fill(menu.handle, items);
-    EXPECT_EQ("Plain;Checked and disabled!*;Disabled!;Radio*o;-;-", Describe(menu.handle));
+    EXPECT_EQ("Plain;Checked and disabled!*;Disabled!;Radio*o;-;-", vd::testing::DescribeMenu(menu.handle));
 }
 
 TEST(PopupMenu, SubmenusFilledOnceWhenFirstOpened) {
@@ -82,22 +50,22 @@ TEST(PopupMenu, SubmenusFilledOnceWhenFirstOpened) {
         Item(MenuItemKind::Command, "About", 3),
     };
     PopupMenu popup([&](const MenuItem&) { ++queries; return 3L; });
-    Menu menu;
+    vd::testing::OwnedMenu menu;
     popup.Fill(menu.handle, items);
-    EXPECT_EQ("Tools>;About", Describe(menu.handle));
+    EXPECT_EQ("Tools>;About", vd::testing::DescribeMenu(menu.handle));
     EXPECT_EQ(2, queries) << "children are not asked before their submenu opens";
 
     HMENU tools = GetSubMenu(menu.handle, 0);
-    EXPECT_EQ("", Describe(tools));
+    EXPECT_EQ("", vd::testing::DescribeMenu(tools));
     EXPECT_TRUE(popup.FillSubmenu(tools));
-    EXPECT_EQ("Scan;Update", Describe(tools));
+    EXPECT_EQ("Scan;Update", vd::testing::DescribeMenu(tools));
     EXPECT_FALSE(popup.FillSubmenu(tools)) << "a filled menu is left to default processing";
-    EXPECT_EQ("Scan;Update", Describe(tools));
+    EXPECT_EQ("Scan;Update", vd::testing::DescribeMenu(tools));
     EXPECT_EQ(4, queries);
 
-    Menu stranger;
+    vd::testing::OwnedMenu stranger;
     EXPECT_TRUE(popup.FillSubmenu(stranger.handle)) << "an empty menu is reported handled";
-    EXPECT_EQ("", Describe(stranger.handle));
+    EXPECT_EQ("", vd::testing::DescribeMenu(stranger.handle));
 
     // Commands map back to their items in insertion order, submenu items included.
     struct Row { UINT command; const char* label; };
@@ -123,13 +91,13 @@ TEST(PopupMenu, FixedEntries) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hideDash);
-        Menu menu;
+        vd::testing::OwnedMenu menu;
         PopupMenu popup([](const MenuItem&) { return 3L; });
         MenuItemList items;
         if (row.rootItems) items = {Item(MenuItemKind::Command, "A"), Item(MenuItemKind::Command, "B")};
         popup.Fill(menu.handle, items);
         PopupMenu::AddFixedEntries(menu.handle, {"Open", "Exit", row.hideDash});
-        EXPECT_EQ(row.expected, Describe(menu.handle));
+        EXPECT_EQ(row.expected, vd::testing::DescribeMenu(menu.handle));
         EXPECT_EQ(vd::tray::kCommandExit, GetMenuItemID(menu.handle, GetMenuItemCount(menu.handle) - 1));
         if (!row.hideDash) {
             EXPECT_EQ(vd::tray::kCommandOpenDashboard, GetMenuItemID(menu.handle, 0));

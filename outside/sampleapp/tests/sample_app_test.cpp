@@ -5,6 +5,7 @@
 #include "keyed_object.h"
 #include "owners.h"
 #include "registry_fixture.h"
+#include "sample_app_process.h"
 #include "sample_object.h"
 #include "settings.h"
 #include "testkit.h"
@@ -17,39 +18,18 @@ using namespace vd::testing;
 
 class SampleAppAcrossProcesses : public SuiteRegistryTest {
 protected:
-    static void SetUpTestSuite() {
-        DWORD code = 1;
-        ASSERT_TRUE(RunProcess("regsvr32 /s " + BinDir() + "\\VdAgntps.dll", 30000, &code));
-        ASSERT_EQ(0u, code) << "VdAgntps.dll did not register itself";
-        ASSERT_TRUE(RunProcess(Program() + " /RegServer", 30000, &code));
-        ASSERT_EQ(0u, code);
-    }
-    static void TearDownTestSuite() { RunProcess(Program() + " /UnregServer", 30000, nullptr); }
+    static void SetUpTestSuite() { ASSERT_TRUE(RegisterSampleApp()) << "regsvr32 VdAgntps.dll or /RegServer failed"; }
+    static void TearDownTestSuite() { UnregisterSampleApp(); }
 
     static std::string Program() { return BinDir() + "\\VdSampleApp.exe"; }
 
     void SetUp() override {
         SuiteRegistryTest::SetUp();
-        // Started here rather than by COM: a server COM starts would inherit
-        // the test runner's output pipes.
-        server_ = StartProcess(Program());
+        server_ = StartSampleApp();
         ASSERT_TRUE(server_);
-        ASSERT_NE(nullptr, WaitForWindow("VdSampleApp_Window", nullptr, 10000));
-        ASSERT_TRUE(WaitFor([] {
-            vd::ComPtr<IAppControl> probe;
-            return SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl,
-                                                       probe.receiveVoid()));
-        }, 10000, 50));
     }
     void TearDown() override {
-        if (server_ && WaitForSingleObject(server_.get(), 0) == WAIT_TIMEOUT) {
-            vd::ComPtr<IAppControl> control;
-            DWORD pid = 0;
-            if (SUCCEEDED(vd::CreateKeyedObject(vd::kSampleAppClassId, IID_IAppControl, control.receiveVoid())))
-                control->Shutdown(&pid);
-            control.reset();
-            if (WaitForSingleObject(server_.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(server_.get(), 1);
-        }
+        StopSampleApp(&server_);
         SuiteRegistryTest::TearDown();
     }
 
