@@ -40,8 +40,10 @@ struct Definition {
 };
 
 // Creates the XML document object, loads "file://<path>" and takes its root.
-// S_OK with *out filled; a failure HRESULT (the file is missing, malformed or
-// has no root) leaves *out untouched. COM must be initialized.
+// S_OK with *out filled; a failure HRESULT (the file is missing, empty, larger
+// than kMaxDefinitionBytes, malformed or without root) leaves *out untouched.
+// COM must be initialized.
+constexpr DWORD kMaxDefinitionBytes = 4 * 1024 * 1024;
 HRESULT LoadDefinition(const char* path, Definition* out);
 
 // The element's tag name as the XML class reports it (the platform's class

@@ -25,13 +25,26 @@ std::string Narrow(const wchar_t* text) {
     return narrow;
 }
 
+// Only a non-empty regular file of a sane size goes to the XML class: an empty
+// file crashes some versions of it, and a huge one would stall the agent.
+HRESULT CheckDefinitionFile(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return HRESULT_FROM_WIN32(GetLastError());
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (data.nFileSizeHigh || data.nFileSizeLow == 0 || data.nFileSizeLow > kMaxDefinitionBytes)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT LoadDefinition(const char* path, Definition* out) {
     if (!path || !*path || !out) return E_INVALIDARG;
+    HRESULT hr = CheckDefinitionFile(path);
+    if (FAILED(hr)) return hr;
     Definition loaded;
     loaded.path = path;
-    HRESULT hr = CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument,
+    hr = CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument,
                                   loaded.document.receiveVoid());
     if (FAILED(hr)) return hr;
     const std::wstring url = Widen((std::string("file://") + path).c_str());

@@ -56,8 +56,14 @@ TEST_F(AdfTest, UnreadableFilesAreRefused) {
         EXPECT_TRUE(FAILED(LoadDefinition(folder_.Write(row.name, row.text).c_str(), &definition)));
         EXPECT_FALSE(definition.root);
     }
-    Definition definition;
-    EXPECT_TRUE(FAILED(LoadDefinition((folder_.path() + "\\absent.adf").c_str(), &definition)));
+    const std::string huge = "<app name=\"x\">" + std::string(kMaxDefinitionBytes, ' ') + "</app>";
+    const std::string others[] = {folder_.path() + "\\absent.adf", folder_.path() + "\\App",
+                                  folder_.Write("huge.adf", huge)};
+    for (const std::string& path : others) {
+        SCOPED_TRACE(path);
+        Definition definition;
+        EXPECT_TRUE(FAILED(LoadDefinition(path.c_str(), &definition)));
+    }
 }
 
 TEST(ParseClsid, AcceptsOnlyBracedClsids) {
