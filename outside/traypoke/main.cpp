@@ -1,7 +1,8 @@
 // VdTrayPoke.exe: acts on the running agent's tray icon the way the shell
 // does, for the demo and screenshots.
 //   /menu            right click: the agent opens its popup menu
-//   /menu:N          then opens the submenu of the Nth entry (keyboard)
+//   /menu:N          then opens the submenu of the Nth entry (keyboard; a
+//                    negative N counts from the end, -1 being the exit entry)
 //   /dblclick        double click
 // Exit code 0 when the agent's window was found.
 #include <windows.h>
@@ -41,9 +42,12 @@ int main(int argc, char** argv) {
         if (!strcmp(option, "dblclick")) {
             PostMessageA(agent, kTrayCallbackMessage, 786, WM_LBUTTONDBLCLK);
         } else if (!strncmp(option, "menu", 4)) {
+            // The menu opens at the cursor: put it where the notification area is.
+            SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 24, GetSystemMetrics(SM_CYSCREEN) - 12);
             PostMessageA(agent, kTrayCallbackMessage, 786, WM_RBUTTONUP);
             if (option[4] == ':' && WaitForMenu()) {
-                for (int n = atoi(option + 5); n > 0; --n) PressKey(VK_DOWN);
+                const int n = atoi(option + 5);
+                for (int i = 0; i < abs(n); ++i) PressKey(n > 0 ? VK_DOWN : VK_UP);
                 PressKey(VK_RIGHT);
             }
         }
