@@ -5,47 +5,30 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
-#include "agent_services.h"
+#include "customization.h"
+#include "features.h"
 #include "item_state.h"
 #include "keyed_object.h"
 #include "links.h"
 #include "settings.h"
 #include "wide_text.h"
 
-namespace vd::actions {
+namespace vd::agent {
+
+using actions::HandlerStartRequest;
+using actions::IsOpenableLink;
+using actions::IsRegistryLink;
+using actions::ParseHandlerStartRequest;
+using actions::ParseRegistryLink;
+using actions::RegistryLink;
 
 namespace {
 
 constexpr DWORD kLinkChars = 2084;
 constexpr DWORD kRegistryLinkChars = 519;
 constexpr DWORD kMessageStartFailed = 3;
-
-// Starts `routine` with `context` holding a module lock; on failure the lock
-// is released and false returned (the caller frees the context).
-bool StartLockedWorker(LPTHREAD_START_ROUTINE routine, void* context) {
-    agent::LockModule();
-    Handle thread(CreateThread(nullptr, 0, routine, context, 0, nullptr));
-    if (thread) return true;
-    agent::UnlockModule();
-    return false;
-}
-
-DWORD WINAPI DashboardThread(void* context) {
-    std::unique_ptr<std::string> arguments(static_cast<std::string*>(context));
-    char line[MAX_PATH * 2];
-    snprintf(line, sizeof line, "%s\\VdDash.exe %s", agent::ProgramDirectory(), arguments->c_str());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    const BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
-    if (started) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
-    agent::UnlockModule();
-    return started ? 0 : 1;
-}
 
 // The server file of a class: InprocServer32, else LocalServer32, expanded.
 std::string ServerOfClass(const std::string& classId) {
@@ -100,31 +83,37 @@ bool RunHandlerStart(const wchar_t* text) {
     return request.arguments.empty() ? ActivateClass(request.classId) : StartServerProgram(request);
 }
 
+struct HandlerStart {
+    AgentState* agent;
+    wchar_t* request;  // CoTaskMemAlloc'ed, freed by the thread
+};
+
 DWORD WINAPI HandlerStartThread(void* context) {
-    LocalMem request(context);
-    HRESULT hr = CoInitialize(nullptr);
+    std::unique_ptr<HandlerStart> start(static_cast<HandlerStart*>(context));
+    AgentState& agent = *start->agent;
+    const HRESULT hr = CoInitialize(nullptr);
     if (hr == S_OK) {
-        const bool started = RunHandlerStart(static_cast<const wchar_t*>(context));
-        request.reset();
+        const bool started = RunHandlerStart(start->request);
+        CoTaskMemFree(start->request);
         if (!started) {
             char text[512];
-            agent::Resources().FormatModuleMessage(kMessageStartFailed, text, sizeof text, nullptr);
-            MessageBoxA(agent::MainWindow(), text, agent::ProductName(),
-                        MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);
+            agent.resources.FormatModuleMessage(kMessageStartFailed, text, sizeof text, nullptr);
+            MessageBoxA(agent.window, text, agent.productName, MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);
         }
         CoUninitialize();
-    } else if (SUCCEEDED(hr)) {
-        CoUninitialize();
+    } else {
+        CoTaskMemFree(start->request);
+        if (SUCCEEDED(hr)) CoUninitialize();
     }
-    agent::UnlockModule();
+    agent.Unlock();
     return 0;
 }
 
 }  // namespace
 
-DWORD OpenLink(const char* link, const char* source) {
+DWORD OpenLink(AgentState& agent, const char* link, const char* source) {
     if (!IsOpenableLink(link)) {
-        agent::Log().Format(kAgentLogCategory, "OpenLink: refused %s link '%.200s'", source, link);
+        agent.log.Format(kAgentLogCategory, "OpenLink: refused %s link '%.200s'", source, link);
         return ERROR_ACCESS_DENIED;
     }
     const HINSTANCE result = ShellExecuteA(nullptr, nullptr, link, nullptr, nullptr, SW_SHOW);
@@ -140,13 +129,13 @@ std::string ResolveMenuLink(const std::string& actionData) {
     ReadSetting(HKEY_LOCAL_MACHINE, link.keyPath.c_str(), link.valueName.c_str(), nullptr, value, &size,
                 link.protectedValue ? SETTING_PROTECTED : 0);
     value[kRegistryLinkChars] = '\0';
-    return value[0] ? value : kMakerHomePage;
+    return value[0] ? value : actions::kMakerHomePage;
 }
 
-void ExecuteMenuItem(const adf::MenuItem& item) {
+void ExecuteMenuItem(AgentState& agent, const adf::MenuItem& item) {
     if (item.action == adf::MenuAction::Url) {
         const std::string link = ResolveMenuLink(item.actionData);
-        if (!link.empty()) OpenLink(link.c_str(), "menu");
+        if (!link.empty()) OpenLink(agent, link.c_str(), "menu");
         return;
     }
     ComPtr<IMenuHandler> handler = tray::HandlerOfItem(item);
@@ -155,23 +144,30 @@ void ExecuteMenuItem(const adf::MenuItem& item) {
     handler->Execute(item.id, item.actionData.empty() ? nullptr : data.c_str());
 }
 
-DWORD LaunchDashboard(const char* arguments) {
-    auto copy = std::make_unique<std::string>(arguments ? arguments : "");
-    if (!StartLockedWorker(DashboardThread, copy.get())) return 1;
-    copy.release();
-    return 0;
+void StartHandler(AgentState& agent, wchar_t* request) {
+    auto* start = new (std::nothrow) HandlerStart{&agent, request};
+    if (!start) {
+        CoTaskMemFree(request);
+        return;
+    }
+    agent.Lock();
+    Handle thread(CreateThread(nullptr, 0, HandlerStartThread, start, 0, nullptr));
+    if (thread) return;
+    delete start;
+    CoTaskMemFree(request);
+    agent.Unlock();
 }
 
-void StartHandler(wchar_t* request) {
-    if (!StartLockedWorker(HandlerStartThread, request)) LocalFree(request);
-}
-
-DWORD OpenSupportLink() {
+DWORD OpenSupportLink(AgentState& agent) {
     char link[kLinkChars + 1] = "";
-    if (!agent::ReadCustomizationFileString("hub", "CustSupportLink", link, sizeof link))
+    char file[MAX_PATH] = "";
+    CustomizationFile(file, sizeof file);
+    if (file[0])
+        ReadIniString("hub", "CustSupportLink", link, sizeof link);
+    else
         ReadAgentProtectedString("Links", "Support", link, sizeof link);
     if (!link[0]) return ERROR_INVALID_DATA;
-    return OpenLink(link, "support");
+    return OpenLink(agent, link, "support");
 }
 
-}  // namespace vd::actions
+}  // namespace vd::agent

@@ -1,8 +1,9 @@
 #include "agent_object.h"
 
-#include "agent_services.h"
+#include "app_state.h"
 #include "keyed_object.h"
 #include "links.h"
+#include "main_window.h"
 #include "menu_rebuild.h"
 #include "tray.h"
 #include "wide_text.h"
@@ -11,18 +12,16 @@ namespace vd::agent {
 
 namespace {
 
-constexpr LONG kCommandStartHandler = 100;
-
 // The agent's own entries of the main definition that may hide themselves.
-bool EntryFlagHides(LONG itemId) {
+bool EntryFlagHides(const AgentFlags& flags, LONG itemId) {
     switch (itemId) {
-        case 105: return !IsAgentFlagOn(AgentFlag::ShowStoreLink);
-        case 106: return !IsAgentFlagOn(AgentFlag::ShowMyAccountInfo);
-        case 107: return !IsAgentFlagOn(AgentFlag::ShowCustSupport);
-        case 701: return !IsAgentFlagOn(AgentFlag::EntryKdr);
-        case 702: return !IsAgentFlagOn(AgentFlag::EntryTwl);
-        case 703: return !IsAgentFlagOn(AgentFlag::EntryJyn);
-        case 705: return !IsAgentFlagOn(AgentFlag::EntryGxe);
+        case 105: return !flags.showStoreLink;
+        case 106: return !flags.showMyAccountInfo;
+        case 107: return !flags.showCustSupport;
+        case kCmdDashboardKdr: return !flags.appEntry[kAppKdr];
+        case kCmdDashboardTwl: return !flags.appEntry[kAppTwl];
+        case kCmdDashboardJyn: return !flags.appEntry[kAppJyn];
+        case kCmdDashboardGxe: return !flags.appEntry[kAppGxe];
         default: return false;
     }
 }
@@ -41,7 +40,7 @@ HRESULT StartEntryState(const WCHAR* data, LONG* state) {
 // The request of command 100, handed over with the posted command.
 wchar_t* CopyRequest(const WCHAR* data) {
     const size_t bytes = (wcslen(data) + 1) * sizeof(wchar_t);
-    auto copy = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, bytes));
+    auto copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
     if (copy) memcpy(copy, data, bytes);
     return copy;
 }
@@ -71,8 +70,8 @@ AgentObject& TheAgentObject() {
     return object;
 }
 
-void STDMETHODCALLTYPE AutomationMethods::NfyAppInstalled(BSTR) { StartMenuRebuild(); }
-void STDMETHODCALLTYPE AutomationMethods::NfyAppUninstalled(BSTR) { StartMenuRebuild(); }
+void STDMETHODCALLTYPE AutomationMethods::NfyAppInstalled(BSTR) { StartMenuRebuild(Agent()); }
+void STDMETHODCALLTYPE AutomationMethods::NfyAppUninstalled(BSTR) { StartMenuRebuild(Agent()); }
 
 HRESULT AgentObject::CreateDispatch() {
     static PARAMDATA parameter = {const_cast<OLECHAR*>(L"bstrAppAdf"), VT_BSTR};
@@ -110,22 +109,22 @@ HRESULT AgentObject::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT AgentObject::CreateKeyedInstance(const WCHAR* key, ULONG keySize, REFIID iid, IUnknown** out) {
-    return CreateKeyedInstanceRule(identity(), IsClosing(), key, keySize, iid, reinterpret_cast<void**>(out));
+    return CreateKeyedInstanceRule(identity(), Agent().closingCount != 0, key, keySize, iid, reinterpret_cast<void**>(out));
 }
 
 HRESULT AgentObject::QueryState(LONG itemId, const WCHAR* data, LONG* state) {
     if (!state) return E_POINTER;
-    if (itemId == kCommandStartHandler) return StartEntryState(data, state);
-    if (EntryFlagHides(itemId)) *state = 0;
+    if (itemId == kCmdStartHandler) return StartEntryState(data, state);
+    if (EntryFlagHides(Agent().flags, itemId)) *state = 0;
     return S_OK;
 }
 
 HRESULT AgentObject::Execute(LONG itemId, const WCHAR* data) {
     // Only the start request carries data to its command; any other command
     // ignores lParam, so a copy posted with it would never be freed.
-    wchar_t* copy = itemId == kCommandStartHandler && data && *data ? CopyRequest(data) : nullptr;
-    if (!PostMessageA(MainWindow(), WM_COMMAND, WPARAM(LOWORD(itemId)), reinterpret_cast<LPARAM>(copy)) && copy)
-        LocalFree(copy);
+    wchar_t* copy = itemId == kCmdStartHandler && data && *data ? CopyRequest(data) : nullptr;
+    if (!PostMessageA(Agent().window, WM_COMMAND, WPARAM(LOWORD(itemId)), reinterpret_cast<LPARAM>(copy)) && copy)
+        CoTaskMemFree(copy);
     return S_OK;
 }
 
@@ -133,7 +132,7 @@ HRESULT AgentObject::GetIconState(LONG*) { return E_NOTIMPL; }
 
 HRESULT AgentObject::Shutdown(DWORD* processId) {
     if (!processId) return E_POINTER;
-    BeginShutdown();
+    BeginShutdown(Agent());
     *processId = GetCurrentProcessId();
     return S_OK;
 }
@@ -142,32 +141,32 @@ HRESULT AgentObject::SetIconState(const WCHAR* appName, LONG state) {
     if (!appName) return E_POINTER;
     const std::string name = Narrow(appName);
     if (name.empty()) return E_INVALIDARG;
-    tray::SetAttentionState(name, state, true);
+    SetAttentionState(Agent(), name, state, true);
     return S_OK;
 }
 
 HRESULT AgentObject::CustomizationChanged() {
-    SettleUpdateSendFlag();
-    StartMenuRebuild();
+    SettleIsdusend();
+    StartMenuRebuild(Agent());
     return S_OK;
 }
 
 HRESULT AgentObject::Refresh() {
-    StartMenuRebuild();
+    StartMenuRebuild(Agent());
     return S_OK;
 }
 
 DWORD AgentObject::AddConnection(DWORD kind, DWORD) {
     if (!(kind & EXTCONN_STRONG)) return DWORD(connections_);
-    LockModule();
+    Agent().Lock();
     return DWORD(InterlockedIncrement(&connections_));
 }
 
 DWORD AgentObject::ReleaseConnection(DWORD kind, DWORD, BOOL lastReleaseCloses) {
-    if (!(kind & EXTCONN_STRONG)) return DWORD(connections_);
+    if (!(kind & EXTCONN_STRONG) || connections_ <= 0) return DWORD(connections_);
     const LONG left = InterlockedDecrement(&connections_);
     if (left == 0 && lastReleaseCloses) CoDisconnectObject(identity(), 0);
-    UnlockModule();
+    Agent().Unlock();
     return DWORD(left);
 }
 

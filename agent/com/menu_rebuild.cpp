@@ -1,41 +1,47 @@
 #include "menu_rebuild.h"
 
-#include "agent_services.h"
-#include "tray.h"
+#include "features.h"
+#include "menu_build.h"
 
 namespace vd::agent {
 
 namespace {
 
-void RebuildMenu() {
-    std::vector<adf::IconStateEntry> entries;
-    ComPtr<adf::MenuModel> model = BuildMenuModel(&entries);
-    tray::ReplaceIconStateEntries(std::move(entries));
+void RebuildMenu(AgentState& agent) {
+    std::vector<adf::Definition> applications;
+    adf::DiscoverApplicationDefinitions(agent.programDir, &applications);
+    {
+        std::vector<adf::IconStateEntry> entries = adf::LoadIconStateEntries(applications);
+        CriticalSectionLock lock(agent.listLock.get());
+        agent.iconStates = std::move(entries);
+    }
+    ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
     // A rebuild that comes out empty keeps the menu the user has.
-    if (model && !model->items().empty())
-        SendMessageA(MainWindow(), kAdoptMenuModelMessage, 0, reinterpret_cast<LPARAM>(model.get()));
-    tray::PollIconStates();
-    tray::RefreshTrayIcon();
+    if (model && BuildMenuModel(agent, applications, model.get()))
+        SendMessageA(agent.window, WM_AGENT_ADOPT_MENU, 0, reinterpret_cast<LPARAM>(model.get()));
+    PollIconStates(agent);
+    RefreshTrayIcon(agent);
 }
 
-DWORD WINAPI RebuildThread(void*) {
+DWORD WINAPI RebuildThread(void* context) {
+    AgentState& agent = *static_cast<AgentState*>(context);
     const HRESULT hr = CoInitialize(nullptr);
     if (hr == S_OK) {
-        RebuildMenu();
+        RebuildMenu(agent);
         CoUninitialize();
     } else if (SUCCEEDED(hr)) {
         CoUninitialize();
     }
-    UnlockModule();
+    agent.Unlock();
     return 0;
 }
 
 }  // namespace
 
-void StartMenuRebuild() {
-    LockModule();
-    Handle thread(CreateThread(nullptr, 0, RebuildThread, nullptr, 0, nullptr));
-    if (!thread) UnlockModule();
+void StartMenuRebuild(AgentState& agent) {
+    agent.Lock();
+    Handle thread(CreateThread(nullptr, 0, RebuildThread, &agent, 0, nullptr));
+    if (!thread) agent.Unlock();
 }
 
 }  // namespace vd::agent

@@ -4,10 +4,10 @@
 // lock; the new model reaches the main window with a sent WM_USER+103.
 #include <windows.h>
 
+#include "agent_state.h"
+
 namespace vd::agent {
 
-constexpr UINT kAdoptMenuModelMessage = WM_USER + 103;  // lParam: the new model
-
-void StartMenuRebuild();
+void StartMenuRebuild(AgentState& agent);
 
 }  // namespace vd::agent

@@ -1,4 +1,4 @@
-#include "registration.h"
+#include "features.h"
 
 #include <olectl.h>
 #include <shlwapi.h>
@@ -18,9 +18,11 @@ constexpr char kServerName[] = "Vandrel Agent";
 constexpr int kRegisterTries = 5;
 constexpr DWORD kRegisterRetryMs = 5000;
 constexpr int kMaxStaleEntries = 16;
-
-DWORD g_classCookie = 0;
-DWORD g_tableCookie = 0;
+// The table's service may be restarting when an agent starts right after
+// another ended (seen under Wine as RPC_S_SERVER_UNAVAILABLE once): a few
+// short retries before the agent gives up.
+constexpr int kTableTries = 5;
+constexpr DWORD kTableRetryMs = 1000;
 
 struct KeyPaths {
     char classKey[64];
@@ -76,11 +78,11 @@ void SettleAppIdSecurity(const KeyPaths& paths) {
     RegDeleteValueA(key.get(), "RunAs");
 }
 
-HRESULT RegisterClassObjectWithRetry(IUnknown* object) {
+HRESULT RegisterClassObjectWithRetry(IUnknown* object, DWORD* cookie) {
     HRESULT hr = E_FAIL;
     for (int attempt = 0; attempt < kRegisterTries; ++attempt) {
         hr = CoRegisterClassObject(kAgentClassId, object, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-                                   REGCLS_MULTIPLEUSE, &g_classCookie);
+                                   REGCLS_MULTIPLEUSE, cookie);
         if (SUCCEEDED(hr)) return hr;
         Sleep(kRegisterRetryMs);
     }
@@ -88,7 +90,7 @@ HRESULT RegisterClassObjectWithRetry(IUnknown* object) {
 }
 
 // Clears what a dead agent left under the moniker, then registers ours.
-HRESULT RegisterRunningObject(IUnknown* object) {
+HRESULT RegisterRunningObjectOnce(IUnknown* object, DWORD* cookie) {
     ComPtr<IRunningObjectTable> table;
     ComPtr<IMoniker> moniker;
     HRESULT hr = GetRunningObjectTable(0, table.receive());
@@ -98,7 +100,17 @@ HRESULT RegisterRunningObject(IUnknown* object) {
         ComPtr<IUnknown> found;
         if (SUCCEEDED(table->GetObject(moniker.get(), found.receive())) && found) break;
     }
-    return table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, object, moniker.get(), &g_tableCookie);
+    return table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, object, moniker.get(), cookie);
+}
+
+HRESULT RegisterRunningObject(IUnknown* object, DWORD* cookie) {
+    HRESULT hr = E_FAIL;
+    for (int attempt = 0; attempt < kTableTries; ++attempt) {
+        hr = RegisterRunningObjectOnce(object, cookie);
+        if (SUCCEEDED(hr)) return hr;
+        Sleep(kTableRetryMs);
+    }
+    return hr;
 }
 
 }  // namespace
@@ -126,28 +138,33 @@ HRESULT UnregisterAgentServer() {
     return S_OK;
 }
 
-HRESULT RegisterAgentObject() {
+HRESULT RegisterAgentObject(AgentState& agent) {
     AgentObject& object = TheAgentObject();
-    HRESULT hr = RegisterClassObjectWithRetry(object.identity());
+    HRESULT hr = RegisterClassObjectWithRetry(object.identity(), &agent.classObjectCookie);
     if (FAILED(hr)) return hr;
-    hr = RegisterRunningObject(object.identity());
+    hr = RegisterRunningObject(object.identity(), &agent.runningObjectCookie);
     if (FAILED(hr)) {
-        RevokeAgentObject();
+        RevokeAgentObject(agent);
         return hr;
     }
     const HRESULT dispatch = object.CreateDispatch();
     return FAILED(dispatch) ? dispatch : hr;
 }
 
-void RevokeAgentObject() {
-    if (g_tableCookie) {
+void RevokeAgentObject(AgentState& agent) {
+    if (agent.runningObjectCookie) {
         ComPtr<IRunningObjectTable> table;
-        if (SUCCEEDED(GetRunningObjectTable(0, table.receive()))) table->Revoke(g_tableCookie);
-        g_tableCookie = 0;
+        HRESULT hr = GetRunningObjectTable(0, table.receive());
+        if (SUCCEEDED(hr)) hr = table->Revoke(agent.runningObjectCookie);
+        // A table service that restarted (or cannot be reached) lost the entry
+        // and will never release the connection it held: release it here, or
+        // the agent would outlive its shutdown.
+        if (FAILED(hr)) TheAgentObject().ReleaseConnection(EXTCONN_STRONG, 0, FALSE);
+        agent.runningObjectCookie = 0;
     }
-    if (g_classCookie) {
-        CoRevokeClassObject(g_classCookie);
-        g_classCookie = 0;
+    if (agent.classObjectCookie) {
+        CoRevokeClassObject(agent.classObjectCookie);
+        agent.classObjectCookie = 0;
     }
     TheAgentObject().ReleaseDispatch();
 }

@@ -16,16 +16,16 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool AttentionList::Apply(const std::string& name, long state) {
+bool ApplyIconState(std::vector<std::string>* attention, const std::string& name, long state) {
     const std::string cut = name.substr(0, kAppNameChars);
-    auto found = std::find_if(names_.begin(), names_.end(),
+    auto found = std::find_if(attention->begin(), attention->end(),
                               [&](const std::string& n) { return SameName(n, cut); });
-    if (state == kIconStateNormal && found != names_.end()) {
-        names_.erase(found);
+    if (state == kIconStateNormal && found != attention->end()) {
+        attention->erase(found);
         return true;
     }
-    if (state == kIconStateAttention && found == names_.end()) {
-        names_.push_back(cut);
+    if (state == kIconStateAttention && found == attention->end()) {
+        attention->push_back(cut);
         return true;
     }
     return false;

@@ -17,19 +17,11 @@ constexpr size_t kAppNameChars = 259;
 constexpr long kIconStateNormal = 1;
 constexpr long kIconStateAttention = 2;
 
-// Names of the applications asking for attention, in the order they asked;
-// compared without regard to case.
-class AttentionList {
-public:
-    // State 1 removes the name, 2 appends it when absent; other states change
-    // nothing. True when the list changed.
-    bool Apply(const std::string& name, long state);
-    const std::vector<std::string>& names() const { return names_; }
-    bool empty() const { return names_.empty(); }
-
-private:
-    std::vector<std::string> names_;
-};
+// The attention list: names of the applications asking for attention, in
+// the order they asked, compared without regard to case. State 1 removes the
+// name, 2 appends it when absent; other states change nothing. True when the
+// list changed.
+bool ApplyIconState(std::vector<std::string>* attention, const std::string& name, long state);
 
 // The tooltip: idleText when nobody asks for attention, else one
 // "name: word" entry per application, joined with ", " (old shell) or a line

@@ -1,15 +1,17 @@
 #include "tray.h"
 
-#include "agent_services.h"
+#include "customization.h"
+#include "features.h"
 #include "item_state.h"
 #include "keyed_object.h"
+#include "launch.h"
 #include "menu_actions.h"
 #include "popup_menu.h"
 #include "tooltip.h"
 #include "tray_icon.h"
 #include "vdagent.h"
 
-namespace vd::tray {
+namespace vd::agent {
 
 namespace {
 
@@ -17,147 +19,119 @@ constexpr DWORD kMessageAttentionWord = 4;
 constexpr DWORD kMessageOpenLabel = 1008;
 constexpr DWORD kMessageExitLabel = 1009;
 
-struct TrayState {
-    TrayState() { InitializeCriticalSection(&lists); }
-    ~TrayState() { DeleteCriticalSection(&lists); }
-
-    CRITICAL_SECTION lists;  // attention and entries
-    AttentionList attention;
-    std::vector<adf::IconStateEntry> entries;
-
-    // Main thread only.
-    TrayIcon icon;
-    ComPtr<adf::MenuModel> model;
+// Main-thread state of the icon and the popup showing now.
+struct TrayFace {
+    tray::TrayIcon icon;
     bool busy = false;
-    PopupMenu* popup = nullptr;
+    tray::PopupMenu* popup = nullptr;
 };
 
-TrayState& State() {
-    static TrayState state;
-    return state;
+TrayFace& Face() {
+    static TrayFace face;
+    return face;
 }
 
-std::string Message(DWORD id) {
+std::string Message(const AgentState& agent, DWORD id) {
     char text[260] = "";
-    agent::Resources().FormatModuleMessage(id, text, sizeof text, nullptr);
+    agent.resources.FormatModuleMessage(id, text, sizeof text, nullptr);
     return text;
 }
 
-// Brings the model's reference under a ComPtr without taking it over.
-ComPtr<adf::MenuModel> Share(adf::MenuModel* model) {
-    if (model) model->AddRef();
-    return ComPtr<adf::MenuModel>(model);
-}
+bool HideDash() { return ReadCustomNumber("HideDash", 0) != 0; }
 
 LONG IconStateOf(const CLSID& clsid) {
     ComPtr<IAppControl> control;
-    LONG state = kIconStateAttention;
+    LONG state = tray::kIconStateAttention;
     if (FAILED(GetRunningKeyedObject(clsid, IID_IAppControl, control.receiveVoid())) ||
         FAILED(control->GetIconState(&state)))
-        return kIconStateAttention;
+        return tray::kIconStateAttention;
     return state;
 }
 
 }  // namespace
 
-void InitTray(adf::MenuModel* model, std::vector<adf::IconStateEntry> entries) {
-    State().icon.DetectShell();
-    State().model = Share(model);
-    ReplaceIconStateEntries(std::move(entries));
+std::string CurrentTooltip(AgentState& agent) {
+    Face().icon.DetectShell();
+    CriticalSectionLock lock(agent.listLock.get());
+    return tray::BuildTooltip(agent.attentionList, Message(agent, kMessageAttentionWord), agent.tooltip,
+                              Face().icon.newShell());
 }
 
-void AdoptMenuModel(adf::MenuModel* model) { State().model = Share(model); }
-
-void ReplaceIconStateEntries(std::vector<adf::IconStateEntry> entries) {
-    CriticalSectionLock lock(&State().lists);
-    State().entries = std::move(entries);
+bool HasAttention(AgentState& agent) {
+    CriticalSectionLock lock(agent.listLock.get());
+    return !agent.attentionList.empty();
 }
 
-void ReleaseTray() { State().model.reset(); }
-
-std::string CurrentTooltip() {
-    CriticalSectionLock lock(&State().lists);
-    return BuildTooltip(State().attention.names(), Message(kMessageAttentionWord), agent::TooltipText(),
-                        State().icon.newShell());
+BOOL RefreshTrayIcon(AgentState& agent) {
+    const std::string tip = CurrentTooltip(agent);
+    return Face().icon.Show(agent.window, agent.resources, HasAttention(agent), tip);
 }
 
-bool HasAttention() {
-    CriticalSectionLock lock(&State().lists);
-    return !State().attention.empty();
-}
+void RemoveTrayIcon(AgentState& agent) { Face().icon.Remove(agent.window); }
 
-BOOL RefreshTrayIcon() {
-    const std::string tip = CurrentTooltip();
-    return State().icon.Show(agent::MainWindow(), agent::Resources(), HasAttention(), tip);
-}
-
-void RemoveTrayIcon() { State().icon.Remove(agent::MainWindow()); }
-
-void SetAttentionState(const std::string& name, long state, bool refresh) {
+void SetAttentionState(AgentState& agent, const std::string& name, long state, bool refresh) {
     {
-        CriticalSectionLock lock(&State().lists);
-        State().attention.Apply(name, state);
+        CriticalSectionLock lock(agent.listLock.get());
+        tray::ApplyIconState(&agent.attentionList, name, state);
     }
-    if (refresh) RefreshTrayIcon();
+    if (refresh) RefreshTrayIcon(agent);
 }
 
-void PollIconStates() {
+void PollIconStates(AgentState& agent) {
     // The calls leave the process: they run on a copy of the entries, so the
     // lock is never held across them (an application that calls back into
     // the agent while answering cannot deadlock it).
     std::vector<adf::IconStateEntry> entries;
     {
-        CriticalSectionLock lock(&State().lists);
-        entries = State().entries;
+        CriticalSectionLock lock(agent.listLock.get());
+        entries = agent.iconStates;
     }
-    for (const adf::IconStateEntry& entry : entries) {
-        const LONG state = IconStateOf(entry.clsid);
-        CriticalSectionLock lock(&State().lists);
-        State().attention.Apply(entry.name, state);
-    }
+    for (const adf::IconStateEntry& entry : entries)
+        SetAttentionState(agent, entry.name, IconStateOf(entry.clsid), false);
 }
 
-void OnTrayCallback(UINT mouseMessage) {
-    if (mouseMessage == WM_LBUTTONDBLCLK && !agent::HideDash()) {
-        actions::LaunchDashboard(nullptr);
+void OnTrayCallback(AgentState& agent, LPARAM mouseMessage) {
+    const bool hideDash = HideDash();
+    if (mouseMessage == WM_LBUTTONDBLCLK && !hideDash) {
+        LaunchDashboard(agent, nullptr);
     } else if (mouseMessage == WM_RBUTTONUP || mouseMessage == WM_LBUTTONDBLCLK) {
-        ShowPopupMenu();
+        ShowPopupMenu(agent);
     }
 }
 
-void ShowPopupMenu() {
-    TrayState& state = State();
-    ComPtr<adf::MenuModel> model = state.model;
-    if (state.busy || !model) return;
-    state.busy = true;
+void ShowPopupMenu(AgentState& agent) {
+    TrayFace& face = Face();
+    ComPtr<adf::MenuModel> model = agent.menu;  // a rebuild may replace the agent's during the popup
+    if (face.busy || !model) return;
+    face.busy = true;
     POINT cursor = {};
     GetCursorPos(&cursor);
     HMENU menu = CreatePopupMenu();
     if (menu) {
-        PopupMenu popup(QueryItemState);
-        state.popup = &popup;
+        tray::PopupMenu popup(tray::QueryItemState);
+        face.popup = &popup;
         popup.Fill(menu, model->items());
-        PopupMenu::AddFixedEntries(menu, {Message(kMessageOpenLabel), Message(kMessageExitLabel), agent::HideDash()});
-        HWND window = agent::MainWindow();
-        SetForegroundWindow(window);
+        tray::PopupMenu::AddFixedEntries(
+            menu, {Message(agent, kMessageOpenLabel), Message(agent, kMessageExitLabel), HideDash()});
+        SetForegroundWindow(agent.window);
         const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0,
-                                                 window, nullptr));
-        PostMessageA(window, WM_NULL, 0, 0);  // lets the menu close when the user clicks elsewhere next time
+                                                 agent.window, nullptr));
+        PostMessageA(agent.window, WM_NULL, 0, 0);  // lets a later popup close when the user clicks elsewhere
         DestroyMenu(menu);
-        state.popup = nullptr;
-        if (command == kCommandOpenDashboard || command == kCommandExit) {
-            PostMessageA(window, WM_COMMAND, command, 0);
+        face.popup = nullptr;
+        if (command == tray::kCommandOpenDashboard || command == tray::kCommandExit) {
+            PostMessageA(agent.window, WM_COMMAND, command, 0);
         } else if (adf::MenuItemPtr item = popup.ItemOfCommand(command)) {
-            actions::ExecuteMenuItem(*item);
+            ExecuteMenuItem(agent, *item);
         }
     }
-    ReleaseHandlerObjects(model.get());
-    state.busy = false;
+    tray::ReleaseHandlerObjects(model.get());
+    face.busy = false;
 }
 
-bool FillSubmenu(HMENU menu) {
-    if (State().popup) return State().popup->FillSubmenu(menu);
+bool FillSubmenu(AgentState&, HMENU menu) {
+    if (Face().popup) return Face().popup->FillSubmenu(menu);
     return GetMenuItemCount(menu) == 0;
 }
 
-}  // namespace vd::tray
+}  // namespace vd::agent

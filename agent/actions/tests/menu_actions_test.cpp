@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_agent_services.h"
+#include "agent_test_state.h"
+#include "features.h"
 #include "keyed_object.h"
 #include "links.h"
 #include "registry_fixture.h"
@@ -17,14 +18,13 @@
 namespace {
 
 using namespace vd::testing;
-using vd::agent::fake::State;
+using vd::agent::Agent;
 
 class MenuActionsTest : public SuiteRegistryTest {
 protected:
     void SetUp() override {
         SuiteRegistryTest::SetUp();
-        vd::agent::fake::LoadResources();
-        State() = {};
+        vd::agent::testing::PrepareAgentState(nullptr, BinDir());
     }
     vd::ComApartment com_;
 };
@@ -46,7 +46,7 @@ TEST_F(MenuActionsTest, RegistryLinksResolveToTheValueOrTheHomePage) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.data);
-        EXPECT_EQ(row.expected, vd::actions::ResolveMenuLink(row.data));
+        EXPECT_EQ(row.expected, vd::agent::ResolveMenuLink(row.data));
     }
 }
 
@@ -62,15 +62,15 @@ TEST_F(MenuActionsTest, LinksThatAreNoWebOrMailAddressesAreRefusedAndLogged) {
         vd::adf::MenuItem item;
         item.action = vd::adf::MenuAction::Url;
         item.actionData = row.link;
-        vd::actions::ExecuteMenuItem(item);
+        vd::agent::ExecuteMenuItem(Agent(), item);
         EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused menu link '") + row.link + "'"));
     }
     char link[] = "file:///C:/windows/notepad.exe";
     ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Support", REG_SZ, link, sizeof link));
-    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), vd::actions::OpenSupportLink());
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), vd::agent::OpenSupportLink(Agent()));
     EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused support link '") + link + "'"));
     DeleteSuiteTree();
-    EXPECT_EQ(DWORD(ERROR_INVALID_DATA), vd::actions::OpenSupportLink());
+    EXPECT_EQ(DWORD(ERROR_INVALID_DATA), vd::agent::OpenSupportLink(Agent()));
 }
 
 class HandlerStartTest : public MenuActionsTest {
@@ -89,29 +89,29 @@ protected:
 
     static wchar_t* Request(const wchar_t* text) {
         const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-        auto copy = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, bytes));
+        auto copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
         memcpy(copy, text, bytes);
         return copy;
     }
 };
 
 TEST_F(HandlerStartTest, RequestWithArgumentsStartsTheServerProgram) {
-    vd::actions::StartHandler(Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} -Embedding"));
+    vd::agent::StartHandler(Agent(), Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} -Embedding"));
     EXPECT_NE(nullptr, WaitForWindow("VdSampleApp_Window", nullptr, 10000));
     vd::ComPtr<IAppControl> running;
     EXPECT_TRUE(WaitFor([&] {
         return SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl, running.receiveVoid()));
     }, 10000)) << "the started server registered its class";
-    EXPECT_TRUE(WaitFor([] { return State().locks == 0; }, 10000)) << "the worker's lock is released";
+    EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000)) << "the worker's lock is released";
 }
 
 TEST_F(HandlerStartTest, MalformedRequestShowsTheFailureMessage) {
-    vd::actions::StartHandler(Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17 -Embedding"));
+    vd::agent::StartHandler(Agent(), Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17 -Embedding"));
     HWND box = WaitForWindow("#32770", "Vandrel Bastion", 10000);
     ASSERT_NE(nullptr, box);
-    EXPECT_EQ(1, State().locks) << "the lock is held while the message shows";
+    EXPECT_EQ(1, Agent().lockCount) << "the lock is held while the message shows";
     PostMessageA(box, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor([] { return State().locks == 0; }, 10000));
+    EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000));
     EXPECT_EQ(nullptr, FindWindowA("VdSampleApp_Window", nullptr));
 }
 

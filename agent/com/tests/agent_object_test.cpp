@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "agent_object.h"
-#include "fake_agent_services.h"
+#include "agent_test_state.h"
 #include "keyed_object.h"
-#include "menu_rebuild.h"
 #include "testkit.h"
 #include "tray.h"
 #include "vdagent_ids.h"
@@ -17,8 +16,7 @@
 namespace {
 
 using vd::ComPtr;
-using vd::agent::AgentFlag;
-using vd::agent::fake::State;
+using vd::agent::Agent;
 
 struct Posted {
     WPARAM command;
@@ -32,8 +30,10 @@ LRESULT CALLBACK RecordingWindow(HWND window, UINT message, WPARAM wParam, LPARA
         g_commands.push_back({wParam, lParam});
         return 0;
     }
-    if (message == vd::agent::kAdoptMenuModelMessage) {
-        vd::tray::AdoptMenuModel(reinterpret_cast<vd::adf::MenuModel*>(lParam));
+    if (message == vd::agent::WM_AGENT_ADOPT_MENU) {
+        auto* model = reinterpret_cast<vd::adf::MenuModel*>(lParam);
+        model->AddRef();
+        Agent().menu.reset(model);
         ++g_adoptedModels;
         return 0;
     }
@@ -62,21 +62,20 @@ public:
 class AgentObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vd::agent::fake::LoadResources();
         WNDCLASSA wc = {};
         wc.lpfnWndProc = RecordingWindow;
         wc.lpszClassName = "AgentObjectTestWindow";
         RegisterClassA(&wc);
-        State() = {};
-        State().window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        HWND window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        // The suite's main definition from the source tree; no App folder there.
+        vd::agent::testing::PrepareAgentState(window, vd::testing::SourceDir() + "\\agent");
         g_commands.clear();
         g_adoptedModels = 0;
     }
     void TearDown() override {
         Pump();
-        vd::tray::SetAttentionState("Sample Tool", 1, false);
-        vd::tray::ReleaseTray();
-        DestroyWindow(State().window);
+        DestroyWindow(Agent().window);
+        vd::agent::testing::PrepareAgentState(nullptr, "");
     }
 
     template <typename T>
@@ -100,7 +99,7 @@ TEST_F(AgentObjectTest, InterfacesOnlyForTheKeyAndNotWhileClosing) {
         EXPECT_EQ(E_ACCESSDENIED, Keyed(*iid, &got, L"{6F3A1C85-7D2E-45c9-8A5F-0060B3C4D9E2}"));
         EXPECT_FALSE(got);
     }
-    State().closing = true;
+    Agent().closingCount = 1;
     ComPtr<IUnknown> got;
     EXPECT_EQ(CO_E_SERVER_STOPPING, Keyed(IID_IAgentNotify, &got));
     ComPtr<IAppControl> control;
@@ -109,17 +108,19 @@ TEST_F(AgentObjectTest, InterfacesOnlyForTheKeyAndNotWhileClosing) {
 }
 
 TEST_F(AgentObjectTest, OwnMenuEntriesFollowFlagsAndRunningApplications) {
-    struct Row { LONG id; AgentFlag flag; };
-    const Row flagged[] = {{105, AgentFlag::ShowStoreLink}, {106, AgentFlag::ShowMyAccountInfo},
-                           {107, AgentFlag::ShowCustSupport}, {701, AgentFlag::EntryKdr}, {702, AgentFlag::EntryTwl},
-                           {703, AgentFlag::EntryJyn}, {705, AgentFlag::EntryGxe}};
+    vd::agent::AgentFlags& flags = Agent().flags;
+    struct Row { LONG id; bool* flag; };
+    const Row flagged[] = {{105, &flags.showStoreLink}, {106, &flags.showMyAccountInfo},
+                           {107, &flags.showCustSupport}, {701, &flags.appEntry[vd::agent::kAppKdr]},
+                           {702, &flags.appEntry[vd::agent::kAppTwl]}, {703, &flags.appEntry[vd::agent::kAppJyn]},
+                           {705, &flags.appEntry[vd::agent::kAppGxe]}};
     for (const Row& row : flagged) {
         SCOPED_TRACE(row.id);
         LONG state = 3;
-        State().flags[row.flag] = true;
+        *row.flag = true;
         EXPECT_EQ(S_OK, object_.QueryState(row.id, nullptr, &state));
         EXPECT_EQ(3, state);
-        State().flags[row.flag] = false;
+        *row.flag = false;
         EXPECT_EQ(S_OK, object_.QueryState(row.id, nullptr, &state));
         EXPECT_EQ(0, state);
     }
@@ -158,20 +159,20 @@ TEST_F(AgentObjectTest, ExecutePostsCommandsAndHandsOverOnlyTheStartRequest) {
     auto* copy = reinterpret_cast<wchar_t*>(g_commands[1].data);
     ASSERT_NE(nullptr, copy);
     EXPECT_STREQ(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} /x", copy);
-    LocalFree(copy);
+    CoTaskMemFree(copy);
     EXPECT_EQ(0, g_commands[2].data);
 }
 
 TEST_F(AgentObjectTest, SetIconStateDrivesAttentionAndTooltip) {
     EXPECT_EQ(E_POINTER, object_.SetIconState(nullptr, 2));
     EXPECT_EQ(E_INVALIDARG, object_.SetIconState(L"", 2));
-    EXPECT_EQ("Vandrel Bastion", vd::tray::CurrentTooltip());
+    EXPECT_EQ("Vandrel Bastion", vd::agent::CurrentTooltip(Agent()));
     EXPECT_EQ(S_OK, object_.SetIconState(L"Sample Tool", 2));
-    EXPECT_TRUE(vd::tray::HasAttention());
-    EXPECT_EQ("Sample Tool: needs attention", vd::tray::CurrentTooltip());
+    EXPECT_TRUE(vd::agent::HasAttention(Agent()));
+    EXPECT_EQ("Sample Tool: needs attention", vd::agent::CurrentTooltip(Agent()));
     EXPECT_EQ(S_OK, object_.SetIconState(L"sample tool", 1));
-    EXPECT_FALSE(vd::tray::HasAttention());
-    EXPECT_EQ("Vandrel Bastion", vd::tray::CurrentTooltip());
+    EXPECT_FALSE(vd::agent::HasAttention(Agent()));
+    EXPECT_EQ("Vandrel Bastion", vd::agent::CurrentTooltip(Agent()));
     LONG unused;
     EXPECT_EQ(E_NOTIMPL, object_.GetIconState(&unused));
 }
@@ -180,10 +181,10 @@ TEST_F(AgentObjectTest, StrongConnectionsHoldModuleLocks) {
     EXPECT_EQ(1u, object_.AddConnection(EXTCONN_STRONG, 0));
     EXPECT_EQ(2u, object_.AddConnection(EXTCONN_STRONG, 0));
     EXPECT_EQ(2u, object_.AddConnection(EXTCONN_WEAK, 0));
-    EXPECT_EQ(2, State().locks);
+    EXPECT_EQ(2, Agent().lockCount);
     EXPECT_EQ(1u, object_.ReleaseConnection(EXTCONN_STRONG, 0, TRUE));
     EXPECT_EQ(0u, object_.ReleaseConnection(EXTCONN_STRONG, 0, FALSE));
-    EXPECT_EQ(0, State().locks);
+    EXPECT_EQ(0, Agent().lockCount);
 }
 
 TEST_F(AgentObjectTest, NotificationsRebuildTheMenuOnAWorkerThread) {
@@ -208,15 +209,17 @@ TEST_F(AgentObjectTest, NotificationsRebuildTheMenuOnAWorkerThread) {
                                          nullptr, nullptr, nullptr));
         VariantClear(&argument);
         ++expectedRebuilds;
-        EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return State().locks == 0 && g_adoptedModels == expectedRebuilds; },
-                                         10000));
-        EXPECT_EQ(expectedRebuilds, State().rebuilds);
+        EXPECT_TRUE(vd::testing::WaitFor(
+            [&] { Pump(); return Agent().lockCount == 0 && g_adoptedModels == expectedRebuilds; }, 10000));
+        ASSERT_TRUE(Agent().menu);
+        EXPECT_FALSE(Agent().menu->items().empty()) << "the main definition's entries";
     }
     ComPtr<IAgentNotify> notify;
     ASSERT_EQ(S_OK, Keyed(IID_IAgentNotify, &notify));
     EXPECT_EQ(S_OK, notify->CustomizationChanged());
-    EXPECT_EQ(1, State().settledSendFlags);
-    EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return State().locks == 0 && g_adoptedModels == 3; }, 10000));
+    EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return Agent().lockCount == 0 && g_adoptedModels == 3; }, 10000));
+    EXPECT_EQ(S_OK, notify->Refresh());
+    EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return Agent().lockCount == 0 && g_adoptedModels == 4; }, 10000));
     dispatch.reset();
     object_.ReleaseDispatch();
 }
@@ -225,8 +228,7 @@ TEST_F(AgentObjectTest, ShutdownBeginsAndAnswersTheProcessId) {
     DWORD pid = 0;
     EXPECT_EQ(S_OK, object_.Shutdown(&pid));
     EXPECT_EQ(GetCurrentProcessId(), pid);
-    EXPECT_EQ(1, State().shutdownRequests);
-    EXPECT_TRUE(State().closing);
+    EXPECT_NE(0, Agent().closingCount);
 }
 
 }  // namespace

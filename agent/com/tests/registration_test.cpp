@@ -1,4 +1,4 @@
-#include "registration.h"
+#include "features.h"
 
 #include <gtest/gtest.h>
 

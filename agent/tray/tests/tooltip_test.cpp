@@ -46,7 +46,7 @@ TEST(TrayTooltip, IdleTextIsCutToTheShellLimit) {
 }
 
 TEST(AttentionList, StatesAddRemoveAndIgnoreOthers) {
-    vd::tray::AttentionList list;
+    std::vector<std::string> list;
     struct Step { const char* name; long state; bool changed; std::vector<std::string> after; };
     const Step steps[] = {
         {"Firewall", 2, true, {"Firewall"}},
@@ -58,8 +58,8 @@ TEST(AttentionList, StatesAddRemoveAndIgnoreOthers) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.name) + " " + std::to_string(step.state));
-        EXPECT_EQ(step.changed, list.Apply(step.name, step.state));
-        EXPECT_EQ(step.after, list.names());
+        EXPECT_EQ(step.changed, vd::tray::ApplyIconState(&list, step.name, step.state));
+        EXPECT_EQ(step.after, list);
     }
 }
 

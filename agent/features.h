@@ -1,0 +1,50 @@
+#pragma once
+// The agent's features that plug into its entry and main window. Each group
+// below is implemented in its own source file; where a feature is not built
+// yet, its file is named "pending_<feature>.cpp" and does the least that keeps
+// the agent's life cycle correct (documented per function there). Replacing a
+// pending file with the real feature needs no change to the entry or window.
+#include <windows.h>
+
+#include "agent_state.h"
+
+namespace vd::agent {
+
+// --- COM server (pending_com_server.cpp) ---
+// "RegServer" / "UnregServer": the process exit code.
+HRESULT RegisterAgentServer();
+HRESULT UnregisterAgentServer();
+// Class object and running-object-table registration at initialization; any
+// result other than S_OK ends the initialization. The registered object holds
+// a module lock per strong connection, so revoking it lets the loop end.
+HRESULT RegisterAgentObject(AgentState& agent);
+// Harmless when nothing is registered.
+void RevokeAgentObject(AgentState& agent);
+
+// --- Tray icon and popup menu (pending_tray.cpp) ---
+// Adds or updates the notification icon (NIM_MODIFY, else NIM_ADD).
+BOOL RefreshTrayIcon(AgentState& agent);
+// NIM_DELETE; harmless when there is no icon.
+void RemoveTrayIcon(AgentState& agent);
+// WM_USER+100 with lParam the mouse message, on the main thread.
+void OnTrayCallback(AgentState& agent, LPARAM mouseMessage);
+// WM_INITMENUPOPUP of an empty (lazy) submenu; true when handled.
+bool FillSubmenu(AgentState& agent, HMENU menu);
+// Asks every icon-state application for its state (attention list).
+void PollIconStates(AgentState& agent);
+
+// --- Menu actions (pending_menu_actions.cpp) ---
+// Command 100: takes over `request` (freed with CoTaskMemFree, whoever fails).
+void StartHandler(AgentState& agent, wchar_t* request);
+// Command 107: 0 when a link was opened, ERROR_INVALID_DATA when none.
+DWORD OpenSupportLink(AgentState& agent);
+
+// --- Start-up screens (pending_splash.cpp, pending_wizard.cpp) ---
+// The splash screen itself (built-in dialog or the "SplashPath" program);
+// returns when it is closed. The phase around it (legacy library, "isdusend")
+// is the agent's own (startup_thread.cpp).
+void ShowSplashScreen(AgentState& agent);
+// The welcome wizard; returns when it is finished.
+void ShowWoWWizard(AgentState& agent);
+
+}  // namespace vd::agent

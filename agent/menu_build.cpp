@@ -1,0 +1,44 @@
+#include "menu_build.h"
+
+#include <string.h>
+
+#include "customization.h"
+#include "settings.h"
+
+namespace vd::agent {
+
+std::string MainDefinitionPath(const AgentState& agent) {
+    const std::string fallback = adf::DefaultMainDefinitionPath(agent.programDir);
+    char path[MAX_PATH];
+    ReadCustomFile("AdfPath", path, sizeof(path), fallback.c_str());
+    return path;
+}
+
+void RelabelByEdition(const AgentState& agent, adf::MenuModel* model) {
+    if (!AntivirusEditionFlag()) return;
+    char standard[MAX_PATH];
+    agent.resources.FormatModuleMessage(1040, standard, sizeof(standard), nullptr);
+    const std::string standardLabel = adf::StripBrandPrefix(standard);
+    char name[MAX_PATH] = "";
+    ReadAgentProtectedString("Apps\\KDR", "AppName", name, sizeof(name));
+    if (!name[0]) agent.resources.FormatModuleMessage(1041, name, sizeof(name), nullptr);
+    for (adf::MenuItemPtr& item : model->items()) {
+        if (item->kind == adf::MenuItemKind::Separator || _stricmp(item->label.c_str(), standardLabel.c_str()) != 0)
+            continue;
+        item->label = adf::StripBrandPrefix(name);
+        return;
+    }
+}
+
+bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>& applications,
+                    adf::MenuModel* model) {
+    adf::Definition main;
+    if (SUCCEEDED(adf::LoadDefinition(MainDefinitionPath(agent).c_str(), &main))) {
+        adf::MergeDefinition(main.root.get(), model);
+        RelabelByEdition(agent, model);
+    }
+    for (const adf::Definition& application : applications) adf::MergeDefinition(application.root.get(), model);
+    return !model->items().empty();
+}
+
+}  // namespace vd::agent

@@ -1,0 +1,26 @@
+#pragma once
+// Building the tray menu model from the suite's main definition and the
+// applications' definitions (at start-up and on every rebuild).
+#include <vector>
+
+#include "adf.h"
+#include "agent_state.h"
+#include "menu_model.h"
+
+namespace vd::agent {
+
+// The main definition: the customization "AdfPath", default
+// "<programDir>\vdbastn.adf".
+std::string MainDefinitionPath(const AgentState& agent);
+
+// Merges the main definition, relabels the antivirus entry by edition, then
+// merges `applications` in order, into `model`. True when the model's top
+// level has at least one item. COM must be initialized.
+bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>& applications,
+                    adf::MenuModel* model);
+
+// With bit 0 of the antivirus "ProductType" set, the top-level item labelled
+// message 1040 takes the antivirus's "AppName" (or message 1041).
+void RelabelByEdition(const AgentState& agent, adf::MenuModel* model);
+
+}  // namespace vd::agent

@@ -1,0 +1,8 @@
+// The splash screen is not built yet: the splash phase runs without showing one.
+#include "features.h"
+
+namespace vd::agent {
+
+void ShowSplashScreen(AgentState&) {}
+
+}  // namespace vd::agent

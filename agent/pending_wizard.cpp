@@ -1,0 +1,8 @@
+// The welcome wizard is not built yet: the start-up goes straight on.
+#include "features.h"
+
+namespace vd::agent {
+
+void ShowWoWWizard(AgentState&) {}
+
+}  // namespace vd::agent

@@ -1,0 +1,15 @@
+#pragma once
+#include "agent_state.h"
+
+namespace vd::agent {
+
+// Starts the start-up worker (splash phase, welcome wizard, installer event,
+// scheduled update start). It takes no module lock. False when it could not start.
+bool StartStartupThread(AgentState& agent);
+
+// The steps of that thread, run in order by it.
+void RunSplashPhase(AgentState& agent);
+void SignalInstallerEvent(AgentState& agent);
+void StartScheduledUpdate(AgentState& agent);
+
+}  // namespace vd::agent

@@ -1,0 +1,268 @@
+// Whole-program runs of VdAgent.exe in the test prefix.
+#include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include "agent_suite.h"
+#include "registry_fixture.h"
+#include "resource_module.h"
+#include "result_log.h"
+#include "settings.h"
+#include "startup_options.h"
+#include "testkit.h"
+
+namespace vd::agent {
+namespace {
+
+using namespace vd::agent::testing;
+using vd::testing::ResultLogContains;
+using vd::testing::WaitFor;
+
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
+constexpr DWORD kStartMs = 15000;
+
+std::string Message(DWORD id, const char* insert = nullptr) {
+    ResourceModule resources;
+    resources.LoadNextToProgram(nullptr, true);
+    char text[2048];
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(insert)};
+    resources.FormatModuleMessage(id, text, sizeof(text), insert ? inserts : nullptr);
+    return text;
+}
+
+// A message box's text has its line breaks as the box shows them.
+std::string Flat(std::string text) {
+    std::string flat;
+    for (char c : text) if (c != '\r' && c != '\n') flat += c;
+    return flat;
+}
+
+std::string RunValue(const char* name) {
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof(value);
+    if (SHGetValueA(HKEY_LOCAL_MACHINE, kRunKey, name, nullptr, value, &size) != ERROR_SUCCESS) return "<none>";
+    return value;
+}
+
+bool LogHas(const std::string& line) { return ResultLogContains(kAgentLogCategory, line); }
+
+class AgentProgramTest : public vd::testing::SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ClearRunValues();
+    }
+    void TearDown() override {
+        for (Handle& process : started_) {
+            if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 99);
+            WaitForSingleObject(process.get(), 5000);
+        }
+        ClearRunValues();
+        SuiteRegistryTest::TearDown();
+    }
+    static void ClearRunValues() {
+        SHDeleteValueA(HKEY_LOCAL_MACHINE, kRunKey, "VDAgentExe");
+        SHDeleteValueA(HKEY_LOCAL_MACHINE, kRunKey, "VDUpdateExe");
+    }
+
+    HANDLE Start(const std::string& arguments) {
+        started_.push_back(suite_.StartAgent(arguments));
+        EXPECT_TRUE(started_.back()) << arguments;
+        return started_.back().get();
+    }
+    // Starts the agent and waits until its start-up thread has logged its last step.
+    HANDLE StartRunning(const std::string& arguments) {
+        HANDLE agent = Start(arguments);
+        EXPECT_NE(vd::testing::WaitForWindow(kWindowClass, kWindowClass, kStartMs), nullptr);
+        EXPECT_TRUE(WaitFor([] { return LogHas("VIS event name is empty, either Agent is not launched by VIS, "
+                                               "or there is an error.") ||
+                                        LogHas("for VIS is called.") || LogHas("could not be opened"); },
+                            kStartMs));
+        return agent;
+    }
+    // Exit command answered Yes: the agent ends with 0.
+    void ExitAgent(HANDLE agent) {
+        HWND window = FindWindowA(kWindowClass, kWindowClass);
+        ASSERT_NE(window, nullptr);
+        PostMessageA(window, WM_COMMAND, 102, 0);
+        HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
+        ASSERT_NE(box, nullptr);
+        AnswerMessageBox(box, IDYES);
+        EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
+    }
+
+    AgentSuiteCopy suite_;
+    std::vector<Handle> started_;
+};
+
+TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
+    // An unreadable application definition beside a valid one is skipped.
+    CopyFileA(suite_.File("vdbastn.adf").c_str(), suite_.File("App\\kdr.adf").c_str(), FALSE);
+    Handle bad(CreateFileA(suite_.File("App\\bad.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    bad.reset();
+    HANDLE agent = StartRunning("");
+    for (const char* line : {"SplashScreenThreadProc thread launched.",
+                             "g_bSplashScreen is TRUE, trying to show splash screen",
+                             "Before calling ShowWoWWizard."}) {
+        EXPECT_TRUE(LogHas(line)) << line;
+    }
+    EXPECT_EQ(RunValue("VDUpdateExe"), suite_.shortDir() + "\\VdUpdate.exe");
+    EXPECT_EQ(RunValue("VDAgentExe"), suite_.shortDir() + "\\VdAgent.exe");
+
+    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // cannot be closed
+    EXPECT_TRUE(IsWindow(window));
+
+    PostMessageA(window, WM_COMMAND, 102, 0);
+    PostMessageA(window, WM_COMMAND, 102, 0);
+    HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Flat(MessageBoxText(box)), Flat(Message(64)));
+    EXPECT_EQ(CountMessageBoxes(GetProcessId(agent)), 1);  // one prompt at a time
+    AnswerMessageBox(box, IDNO);
+    EXPECT_EQ(WaitForExit(agent, 1000), static_cast<DWORD>(STILL_ACTIVE));
+    ExitAgent(agent);
+}
+
+TEST_F(AgentProgramTest, OptionsDisableScreensAndSignalTheInstaller) {
+    Handle event(CreateEventA(nullptr, TRUE, FALSE, "VdAgentTestEvent"));
+    ASSERT_TRUE(event);
+    HANDLE agent = StartRunning("C:/NOSPLASH -nowow /event:VdAgentTestEvent");
+    EXPECT_EQ(WaitForSingleObject(event.get(), kStartMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(LogHas("g_bSplashScreen is FALSE, skipping splash screen"));
+    EXPECT_FALSE(LogHas("Before calling ShowWoWWizard."));
+    EXPECT_TRUE(LogHas("VIS event(VdAgentTestEvent) needs to be set, Agent has started and WoW screen is just finished."));
+    EXPECT_TRUE(LogHas("SetEvent(VdAgentTestEvent) for VIS is called."));
+    ExitAgent(agent);
+
+    // A name no installer created is logged with the error.
+    vd::testing::DeleteSuiteTree();
+    agent = StartRunning("/event:VdAgentNoSuchEvent");
+    EXPECT_TRUE(LogHas("VIS Event handle for (VdAgentNoSuchEvent) could not be opened, GetLastError returned:2."));
+    ExitAgent(agent);
+}
+
+TEST_F(AgentProgramTest, SecondStartHandsOverTheDashboardRequest) {
+    SHSetValueA(HKEY_LOCAL_MACHINE, kRunKey, "VDAgentExe", REG_SZ, "kept", 5);
+    HANDLE first = StartRunning("");
+    EXPECT_EQ(RunValue("VDAgentExe"), "kept");  // an existing value stays
+
+    HANDLE second = Start("");
+    EXPECT_EQ(WaitForExit(second, kStartMs), 0u);
+    EXPECT_TRUE(suite_.Calls("VdDash.exe").empty());
+
+    HANDLE third = Start("/LaunchBN");
+    EXPECT_EQ(WaitForExit(third, kStartMs), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !suite_.Calls("VdDash.exe").empty(); }, kStartMs));
+    EXPECT_EQ(suite_.Calls("VdDash.exe")[0], suite_.shortDir() + "\\VdDash.exe ");
+    ExitAgent(first);
+}
+
+TEST_F(AgentProgramTest, LaunchOptionOpensTheDashboardInsteadOfTheStartupScreens) {
+    HANDLE agent = Start("/launchbn");
+    ASSERT_TRUE(WaitFor([&] { return !suite_.Calls("VdDash.exe").empty(); }, kStartMs));
+    EXPECT_TRUE(LogHas("Run: Launching Bastion"));
+    EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+    ExitAgent(agent);
+}
+
+TEST_F(AgentProgramTest, ScheduledUpdateStartFollowsTheAgentValue) {
+    struct Row { const char* what; DWORD type; DWORD value; bool started; bool removed; };
+    const Row rows[] = {
+        {"1 starts the update engine once", REG_DWORD, 1, true, true},
+        {"0 is removed without a start", REG_DWORD, 0, false, true},
+        {"another type is left alone", REG_BINARY, 1, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vd::testing::DeleteSuiteTree();
+        DeleteFileA(suite_.File("VdUpdate.exe.calls").c_str());
+        ASSERT_EQ(WriteSetting(HKEY_LOCAL_MACHINE, kAgentKeyPath, "VDUpdateExe", row.type, &row.value,
+                               sizeof(row.value), 0), ERROR_SUCCESS);
+        HANDLE agent = StartRunning("/nosplash /nowow");
+        auto valueGone = [] {
+            return SHGetValueA(HKEY_LOCAL_MACHINE, kAgentKeyPath, "VDUpdateExe", nullptr, nullptr, nullptr) !=
+                   ERROR_SUCCESS;
+        };
+        if (row.removed) {
+            EXPECT_TRUE(WaitFor(valueGone, kStartMs));
+        }
+        if (row.started) {
+            ASSERT_TRUE(WaitFor([&] { return !suite_.Calls("VdUpdate.exe").empty(); }, kStartMs));
+            EXPECT_EQ(suite_.Calls("VdUpdate.exe"),
+                      std::vector<std::string>{suite_.shortDir() + "\\VdUpdate.exe /schedule"});
+        }
+        ExitAgent(agent);
+        if (!row.started) {
+            EXPECT_TRUE(suite_.Calls("VdUpdate.exe").empty());
+        }
+        if (!row.removed) {
+            EXPECT_FALSE(valueGone());
+        }
+    }
+}
+
+TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
+    struct Row { const char* what; DWORD platform; bool deleteMainDefinition; DWORD message; };
+    const Row rows[] = {
+        {"installed for another system", 4, false, 1046},
+        {"main definition missing", 0, true, 63},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vd::testing::DeleteSuiteTree();
+        if (row.platform)
+            WriteAgentProtected(nullptr, "InstallPlatform", REG_DWORD, &row.platform, sizeof(row.platform));
+        if (row.deleteMainDefinition) {
+            ASSERT_TRUE(DeleteFileA(suite_.File("vdbastn.adf").c_str()));
+        }
+        HANDLE agent = Start("");
+        HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Flat(MessageBoxText(box)), Flat(Message(row.message, Message(1).c_str())));
+        AnswerMessageBox(box, IDOK);
+        EXPECT_EQ(WaitForExit(agent, kStartMs), 1u);
+        EXPECT_EQ(FindWindowA(kWindowClass, kWindowClass), nullptr);
+    }
+    EXPECT_TRUE(LogHas("Missing Component: '" + suite_.shortDir() + "\\vdbastn.adf'"));
+}
+
+TEST_F(AgentProgramTest, MatchingPlatformAndEmptyMenu) {
+    // The recorded platform of this system passes; a definition without menus
+    // leaves nothing to offer, so the agent ends without a message loop.
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExA(&version);
+    const DWORD code = OperatingSystemCode(true, version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+    WriteAgentProtected(nullptr, "InstallPlatform", REG_DWORD, &code, sizeof(code));
+    Handle adf(CreateFileA(suite_.File("vdbastn.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    WriteFile(adf.get(), "<zpt name=\"x\"/>", 15, &written, nullptr);
+    adf.reset();
+    HANDLE agent = Start("");
+    EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
+    EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+}
+
+TEST_F(AgentProgramTest, ServerOptionsExitWithTheRegistrationResult) {
+    struct Row { const char* option; bool registered; };
+    const Row rows[] = {{"/RegServer", true}, {"-UNREGSERVER", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        HANDLE agent = Start(std::string(row.option) + " /LaunchBN");
+        const DWORD code = WaitForExit(agent, kStartMs);
+        ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE));
+        char server[MAX_PATH];
+        const bool present = ServerPathOfClass("{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}", server, sizeof(server)) != 0;
+        // Success only with the registration as asked.
+        EXPECT_TRUE(code != 0 || present == row.registered) << std::hex << code;
+        EXPECT_EQ(FindWindowA(kWindowClass, kWindowClass), nullptr);
+        EXPECT_TRUE(suite_.Calls("VdDash.exe").empty());
+    }
+}
+
+}  // namespace
+}  // namespace vd::agent

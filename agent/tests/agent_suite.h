@@ -1,0 +1,48 @@
+#pragma once
+// A test copy of the installed suite for whole-program runs of VdAgent.exe:
+// the files of out/<arch> in a scratch folder, recording stand-ins for the
+// programs the agent starts, and placeholders (files and class registrations
+// in the test prefix only) for required components not built yet.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "owners.h"
+
+namespace vd::agent::testing {
+
+class AgentSuiteCopy {
+public:
+    AgentSuiteCopy();
+    ~AgentSuiteCopy();
+    AgentSuiteCopy(const AgentSuiteCopy&) = delete;
+    AgentSuiteCopy& operator=(const AgentSuiteCopy&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    // The folder as the agent names it (short form).
+    std::string shortDir() const;
+    std::string File(const char* name) const { return dir_ + "\\" + name; }
+    // Command lines the stand-in `program` (e.g. "VdDash.exe") was started with.
+    std::vector<std::string> Calls(const char* program) const;
+
+    // Starts VdAgent.exe from the copy with `arguments`.
+    Handle StartAgent(const std::string& arguments) const;
+
+private:
+    std::string dir_;
+    std::vector<std::string> placeholderClasses_;
+};
+
+// A visible message box ("#32770") of process `pid`, waiting up to timeoutMs.
+HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs);
+int CountMessageBoxes(DWORD pid);
+// The box's message text (its static controls' texts joined).
+std::string MessageBoxText(HWND box);
+// Clicks the box's button `id` (IDYES, IDNO, IDOK).
+void AnswerMessageBox(HWND box, int id);
+
+// Exit code of a process that ends within timeoutMs; STILL_ACTIVE otherwise.
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs);
+
+}  // namespace vd::agent::testing

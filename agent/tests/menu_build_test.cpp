@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "agent_state.h"
+#include "custom_fixture.h"
+#include "menu_build.h"
+#include "testkit.h"
+
+namespace vd::agent {
+namespace {
+
+using testing::CustomizationTest;
+
+class MenuBuildTest : public CustomizationTest {
+protected:
+    void SetUp() override {
+        CustomizationTest::SetUp();
+        // The suite's own main definition, as installed.
+        snprintf(agent_.programDir, sizeof(agent_.programDir), "%s\\agent", vd::testing::SourceDir().c_str());
+        agent_.resources.LoadNextToProgram(nullptr, true);
+    }
+
+    ComApartment com_;
+    AgentState agent_;
+};
+
+TEST_F(MenuBuildTest, MainDefinitionIsServedByTheAgentAndNamesTheSuiteUpdateClass) {
+    adf::Definition main;
+    ASSERT_EQ(adf::LoadDefinition(MainDefinitionPath(agent_).c_str(), &main), S_OK);
+    CLSID update, expected;
+    ASSERT_TRUE(adf::HandlerClassOf(main.root.get(), "update", &update));
+    ASSERT_TRUE(adf::ParseClsid("{A30C94ED-ED1D-4cd9-931B-032481FED884}", &expected));
+    EXPECT_TRUE(IsEqualCLSID(update, expected));
+
+    ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
+    ASSERT_TRUE(BuildMenuModel(agent_, {}, model.get()));
+    ASSERT_EQ(model->handlers().size(), 1u);
+    ASSERT_TRUE(adf::ParseClsid("{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}", &expected));
+    EXPECT_TRUE(IsEqualCLSID(model->handlers()[0]->clsid, expected));
+    std::vector<LONG> ids;
+    for (const adf::MenuItemPtr& item : model->items()) {
+        if (item->kind != adf::MenuItemKind::Separator) ids.push_back(item->id);
+        EXPECT_TRUE(item->kind == adf::MenuItemKind::Separator || item->handler == model->handlers()[0]);
+    }
+    EXPECT_EQ(ids, (std::vector<LONG>{701, 702, 703, 705, 704, 105, 106, 107}));
+}
+
+TEST_F(MenuBuildTest, EditionRelabelsTheAntivirusEntry) {
+    struct Row { DWORD productType; const char* appName; const char* expected; };
+    const Row rows[] = {
+        {0, "VandrelNet Tarnix Pro", "AntiVirus"},
+        {1, "VandrelNet Tarnix Pro", "Tarnix Pro"},
+        {1, "", "AntiVirus Professional"},  // message 1041 without its brand word
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        vd::testing::DeleteSuiteTree();
+        ASSERT_EQ(WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Tarnix Online", "ProductType", REG_DWORD,
+                               &row.productType, sizeof(row.productType), SETTING_PROTECTED), ERROR_SUCCESS);
+        if (*row.appName) WriteString("Apps\\KDR", "AppName", row.appName);
+        ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
+        ASSERT_TRUE(BuildMenuModel(agent_, {}, model.get()));
+        EXPECT_EQ(model->items()[0]->label, row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vd::agent
