@@ -25,39 +25,6 @@ using vd::testing::WaitFor;
 constexpr DWORD kStartMs = 15000;
 const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
 
-// Pixels near `rgb` in the lower right corner of the screen, where the
-// taskbar's notification area is.
-int TrayPixelsNear(COLORREF rgb) {
-    const int width = 200, height = 40;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    GdiObject bitmap(CreateCompatibleBitmap(screen, width, height));
-    HGDIOBJ old = SelectObject(memory, bitmap.get());
-    BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_CXSCREEN) - width,
-           GetSystemMetrics(SM_CYSCREEN) - height, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<RGBQUAD> pixels(size_t(width * height));
-    GetDIBits(memory, static_cast<HBITMAP>(bitmap.get()), 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    int count = 0;
-    for (const RGBQUAD& p : pixels) {
-        if (abs(p.rgbRed - GetRValue(rgb)) < 40 && abs(p.rgbGreen - GetGValue(rgb)) < 40 &&
-            abs(p.rgbBlue - GetBValue(rgb)) < 40)
-            ++count;
-    }
-    return count;
-}
-
-const COLORREF kNormalBlue = RGB(30, 110, 200);
-const COLORREF kAttentionRed = RGB(215, 50, 40);
-
 void PressKeys(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {
         INPUT input[2] = {};
@@ -122,15 +89,13 @@ protected:
     ComPtr<IAgentNotify> notify_;
 };
 
-TEST_F(AgentFaceTest, TrayIconSwitchesToAttentionAndBack) {
-    ASSERT_TRUE(WaitFor([] { return TrayPixelsNear(kNormalBlue) > 20; }, kStartMs)) << "no normal icon in the tray";
-    EXPECT_EQ(0, TrayPixelsNear(kAttentionRed));
+// The picture and tooltip that follow are checked inside a test program
+// (AgentObjectTest): the virtual desktop here draws no taskbar to look at.
+TEST_F(AgentFaceTest, SetIconStateThroughTheKeyedFactory) {
     EXPECT_EQ(E_POINTER, notify_->SetIconState(nullptr, 2));
-    ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
-    EXPECT_TRUE(WaitFor([] { return TrayPixelsNear(kAttentionRed) > 20; }, kStartMs)) << "no attention icon";
-    ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
-    EXPECT_TRUE(WaitFor([] { return TrayPixelsNear(kAttentionRed) == 0 && TrayPixelsNear(kNormalBlue) > 20; },
-                        kStartMs));
+    EXPECT_EQ(E_INVALIDARG, notify_->SetIconState(L"", 2));
+    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
+    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
 }
 
 TEST_F(AgentFaceTest, PopupEntriesComeFromTheDefinitionsAndReachTheHandler) {
