@@ -11,7 +11,7 @@
 #include "agent_state.h"
 #include "components.h"
 #include "customization.h"
-#include "features.h"
+#include "agent_features.h"
 #include "main_window.h"
 #include "menu_build.h"
 #include "security.h"
@@ -114,12 +114,7 @@ bool InitializeAgent(AgentState& agent) {
     agent.menu.reset(adf::MenuModel::Create());
     if (!agent.menu) return false;
     if (RegisterAgentObject(agent) != S_OK) return false;
-    std::vector<adf::Definition> applications;
-    if (adf::DiscoverApplicationDefinitions(agent.programDir, &applications)) {
-        CriticalSectionLock hold(agent.listLock.get());
-        agent.iconStates = adf::LoadIconStateEntries(applications);
-    }
-    if (!BuildMenuModel(agent, applications, agent.menu.get())) return false;
+    if (!BuildAgentMenu(agent, agent.menu.get())) return false;
     SetTimer(nullptr, 0, kIconStateTimerMs, IconStateTimer);
     RefreshTrayIcon(agent);
     return true;

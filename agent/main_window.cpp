@@ -1,7 +1,7 @@
 #include "main_window.h"
 
 #include "customization.h"
-#include "features.h"
+#include "agent_features.h"
 #include "launch.h"
 
 namespace vd::agent {

@@ -41,4 +41,15 @@ bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>&
     return !model->items().empty();
 }
 
+bool BuildAgentMenu(AgentState& agent, adf::MenuModel* model) {
+    std::vector<adf::Definition> applications;
+    adf::DiscoverApplicationDefinitions(agent.programDir, &applications);
+    std::vector<adf::IconStateEntry> iconStates = adf::LoadIconStateEntries(applications);
+    {
+        CriticalSectionLock hold(agent.listLock.get());
+        agent.iconStates.swap(iconStates);
+    }
+    return BuildMenuModel(agent, applications, model);
+}
+
 }  // namespace vd::agent

@@ -19,6 +19,11 @@ std::string MainDefinitionPath(const AgentState& agent);
 bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>& applications,
                     adf::MenuModel* model);
 
+// The whole build used at initialization and by every rebuild: discovers the
+// application definitions, replaces the agent's icon-state entries (under its
+// list lock) and builds `model`. The definitions are released on return.
+bool BuildAgentMenu(AgentState& agent, adf::MenuModel* model);
+
 // With bit 0 of the antivirus "ProductType" set, the top-level item labelled
 // message 1040 takes the antivirus's "AppName" (or message 1041).
 void RelabelByEdition(const AgentState& agent, adf::MenuModel* model);

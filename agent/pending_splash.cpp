@@ -1,5 +1,5 @@
 // The splash screen is not built yet: the splash phase runs without showing one.
-#include "features.h"
+#include "agent_features.h"
 
 namespace vd::agent {
 

@@ -1,5 +1,5 @@
 // The welcome wizard is not built yet: the start-up goes straight on.
-#include "features.h"
+#include "agent_features.h"
 
 namespace vd::agent {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "features.h"
+#include "agent_features.h"
 #include "settings.h"
 
 namespace vd::agent {

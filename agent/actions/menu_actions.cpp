@@ -8,7 +8,7 @@
 #include <new>
 
 #include "customization.h"
-#include "features.h"
+#include "agent_features.h"
 #include "item_state.h"
 #include "keyed_object.h"
 #include "links.h"

@@ -156,6 +156,10 @@ MenuItemList* ResolvePlacementPath(Merge& merge, IXMLElement* placement) {
     const std::vector<std::string> components = PathComponents(Attribute(placement, "path"));
     MenuItemList* list = &merge.model->items();
     if (components.empty()) return list;
+    // Every level may be a new popup: a path deeper or longer than the limits is refused whole.
+    if (components.size() >= static_cast<size_t>(kMaxMenuDepth) || components.size() > merge.itemsLeft)
+        return nullptr;
+    merge.itemsLeft -= components.size();
     for (size_t i = 0; i + 1 < components.size(); ++i) {
         MenuItemPtr level = FindMenuItem(*list, components[i]);
         if (!level || level->kind == MenuItemKind::Separator) {

@@ -1,6 +1,6 @@
 #include "menu_rebuild.h"
 
-#include "features.h"
+#include "agent_features.h"
 #include "menu_build.h"
 
 namespace vd::agent {
@@ -8,16 +8,9 @@ namespace vd::agent {
 namespace {
 
 void RebuildMenu(AgentState& agent) {
-    std::vector<adf::Definition> applications;
-    adf::DiscoverApplicationDefinitions(agent.programDir, &applications);
-    {
-        std::vector<adf::IconStateEntry> entries = adf::LoadIconStateEntries(applications);
-        CriticalSectionLock lock(agent.listLock.get());
-        agent.iconStates = std::move(entries);
-    }
     ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
     // A rebuild that comes out empty keeps the menu the user has.
-    if (model && BuildMenuModel(agent, applications, model.get()))
+    if (model && BuildAgentMenu(agent, model.get()))
         SendMessageA(agent.window, WM_AGENT_ADOPT_MENU, 0, reinterpret_cast<LPARAM>(model.get()));
     PollIconStates(agent);
     RefreshTrayIcon(agent);

@@ -3,6 +3,8 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "agent_suite.h"
 #include "registry_fixture.h"
 #include "resource_module.h"
@@ -101,7 +103,13 @@ TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
     CopyFileA(suite_.File("vdbastn.adf").c_str(), suite_.File("App\\kdr.adf").c_str(), FALSE);
     Handle bad(CreateFileA(suite_.File("App\\bad.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     bad.reset();
+    const DWORD one = 1;  // an uncustomized suite has no "isdusend": the splash phase removes it
+    WriteAgentProtected("Update", "isdusend", REG_DWORD, &one, sizeof(one));
     HANDLE agent = StartRunning("");
+    // The splash phase loads the legacy library from its own folder and runs its uninstaller once.
+    EXPECT_EQ(suite_.Calls("vdback.dll"), std::vector<std::string>{suite_.shortDir()});
+    DWORD isdusend = 0;
+    EXPECT_NE(ReadAgentProtectedDword("Update", "isdusend", &isdusend), ERROR_SUCCESS);
     for (const char* line : {"SplashScreenThreadProc thread launched.",
                              "g_bSplashScreen is TRUE, trying to show splash screen",
                              "Before calling ShowWoWWizard."}) {
@@ -169,6 +177,33 @@ TEST_F(AgentProgramTest, LaunchOptionOpensTheDashboardInsteadOfTheStartupScreens
     ExitAgent(agent);
 }
 
+TEST_F(AgentProgramTest, DashboardCommandsStartTheDashboardWithTheirArguments) {
+    HANDLE agent = StartRunning("/nosplash /nowow");
+    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    ASSERT_NE(window, nullptr);
+    for (WPARAM id : {701, 702, 703, 704, 705, 104, 108, 700}) PostMessageA(window, WM_COMMAND, id, 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(103, 1), 0);  // not a menu or accelerator command
+    ExitAgent(agent);  // the process ends only after every start has finished
+    std::vector<std::string> calls = suite_.Calls("VdDash.exe");
+    std::sort(calls.begin(), calls.end());
+    const std::string program = suite_.shortDir() + "\\VdDash.exe ";
+    EXPECT_EQ(calls, (std::vector<std::string>{program + "/start gxe", program + "/start jyn", program + "/start kdr",
+                                               program + "/start twl", program + "/update"}));
+}
+
+TEST_F(AgentProgramTest, HiddenDashboardIsNeverOpened) {
+    const DWORD one = 1;
+    WriteAgentProtected("Custom", "HideDash", REG_DWORD, &one, sizeof(one));
+    HANDLE agent = StartRunning("/LaunchBN");  // the start-up screens run instead
+    EXPECT_FALSE(LogHas("Run: Launching Bastion"));
+    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_COMMAND, 103, 0);
+    PostMessageA(window, WM_COMMAND, 701, 0);
+    ExitAgent(agent);
+    EXPECT_EQ(suite_.Calls("VdDash.exe"), std::vector<std::string>{suite_.shortDir() + "\\VdDash.exe /start kdr"});
+}
+
 TEST_F(AgentProgramTest, ScheduledUpdateStartFollowsTheAgentValue) {
     struct Row { const char* what; DWORD type; DWORD value; bool started; bool removed; };
     const Row rows[] = {
@@ -206,45 +241,70 @@ TEST_F(AgentProgramTest, ScheduledUpdateStartFollowsTheAgentValue) {
 }
 
 TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
-    struct Row { const char* what; DWORD platform; bool deleteMainDefinition; DWORD message; };
+    const std::string product = Message(1);
+    struct Row {
+        const char* what; DWORD platform; const char* deleteFile; std::string text; std::string caption;
+        std::string logLine;
+    };
     const Row rows[] = {
-        {"installed for another system", 4, false, 1046},
-        {"main definition missing", 0, true, 63},
+        {"installed for another system", 4, nullptr, Message(1046, product.c_str()), product, ""},
+        {"main definition missing", 0, "vdbastn.adf", Message(63, product.c_str()), product,
+         "Missing Component: '" + suite_.shortDir() + "\\vdbastn.adf'"},
+        {"resource module missing", 4, "BnRes.dll",
+         "Application resources could not be loaded successfully.Please reinstall Vandrel Bastion.", "Vandrel Bastion",
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         vd::testing::DeleteSuiteTree();
-        if (row.platform)
+        if (row.platform) {
             WriteAgentProtected(nullptr, "InstallPlatform", REG_DWORD, &row.platform, sizeof(row.platform));
-        if (row.deleteMainDefinition) {
-            ASSERT_TRUE(DeleteFileA(suite_.File("vdbastn.adf").c_str()));
+        }
+        if (row.deleteFile) {
+            ASSERT_TRUE(DeleteFileA(suite_.File(row.deleteFile).c_str()));
         }
         HANDLE agent = Start("");
         HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(Flat(MessageBoxText(box)), Flat(Message(row.message, Message(1).c_str())));
+        EXPECT_EQ(Flat(MessageBoxText(box)), Flat(row.text));
+        char caption[MAX_PATH] = "";
+        GetWindowTextA(box, caption, sizeof(caption));
+        EXPECT_EQ(caption, row.caption);
         AnswerMessageBox(box, IDOK);
         EXPECT_EQ(WaitForExit(agent, kStartMs), 1u);
         EXPECT_EQ(FindWindowA(kWindowClass, kWindowClass), nullptr);
+        if (!row.logLine.empty()) {
+            EXPECT_TRUE(LogHas(row.logLine));
+        }
     }
-    EXPECT_TRUE(LogHas("Missing Component: '" + suite_.shortDir() + "\\vdbastn.adf'"));
 }
 
-TEST_F(AgentProgramTest, MatchingPlatformAndEmptyMenu) {
-    // The recorded platform of this system passes; a definition without menus
-    // leaves nothing to offer, so the agent ends without a message loop.
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    GetVersionExA(&version);
-    const DWORD code = OperatingSystemCode(true, version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
-    WriteAgentProtected(nullptr, "InstallPlatform", REG_DWORD, &code, sizeof(code));
+TEST_F(AgentProgramTest, PassedPlatformCheckAndEmptyMenu) {
+    // A definition without menus leaves nothing to offer: the agent ends
+    // without a message loop, after the platform check let it through.
     Handle adf(CreateFileA(suite_.File("vdbastn.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     WriteFile(adf.get(), "<zpt name=\"x\"/>", 15, &written, nullptr);
     adf.reset();
-    HANDLE agent = Start("");
-    EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
-    EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExA(&version);
+    const DWORD current =
+        OperatingSystemCode(true, version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+    struct Row { const char* what; DWORD type; std::string data; };
+    const Row rows[] = {
+        {"this system's code", REG_DWORD, std::string(reinterpret_cast<const char*>(&current), sizeof(current))},
+        {"a string counts as missing", REG_SZ, std::string("4", 2)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vd::testing::DeleteSuiteTree();
+        WriteAgentProtected(nullptr, "InstallPlatform", row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+        HANDLE agent = Start("");
+        EXPECT_EQ(WaitForExit(agent, kStartMs), 0u);
+        EXPECT_EQ(CountMessageBoxes(GetProcessId(agent)), 0);
+        EXPECT_FALSE(LogHas("SplashScreenThreadProc thread launched."));
+    }
 }
 
 TEST_F(AgentProgramTest, ServerOptionsExitWithTheRegistrationResult) {

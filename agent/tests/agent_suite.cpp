@@ -93,6 +93,8 @@ AgentSuiteCopy::AgentSuiteCopy() {
     CopyFolderFiles(suite + "\\App", dir_ + "\\App", "*.adf");
     const std::string recorder = vd::testing::BinDir() + "\\VdRecorder.exe";
     for (const char* program : kStandIns) CopyFileA(recorder.c_str(), File(program).c_str(), FALSE);
+    // The legacy library's uninstaller must not act on the test prefix: its stand-in records the call.
+    CopyFileA((vd::testing::BinDir() + "\\VdBackStandIn.dll").c_str(), File("vdback.dll").c_str(), FALSE);
     for (const char* name : kRequiredFiles) WritePlaceholder(File(name));  // kept when the real one was copied
     WritePlaceholder(File(kPlaceholderServer));
     for (const char* clsid : kRequiredClasses) {

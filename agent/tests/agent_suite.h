@@ -1,7 +1,8 @@
 #pragma once
 // A test copy of the installed suite for whole-program runs of VdAgent.exe:
 // the files of out/<arch> in a scratch folder, recording stand-ins for the
-// programs the agent starts, and placeholders (files and class registrations
+// programs the agent starts (VdDash.exe, VdUpdate.exe) and for the legacy
+// library (vdback.dll), and placeholders (files and class registrations
 // in the test prefix only) for required components not built yet.
 #include <windows.h>
 

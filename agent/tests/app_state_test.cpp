@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "custom_fixture.h"
+#include "testkit.h"
 
 namespace vd::agent {
 namespace {
@@ -66,6 +67,20 @@ TEST_F(AppStateTest, HiddenTabsNeedAStateAndOemFlagsComeFromTheFile) {
     EXPECT_FALSE(flags.showStoreLink);
     EXPECT_TRUE(flags.showCustSupport);
     EXPECT_TRUE(flags.showMyAccountInfo);
+}
+
+TEST_F(AppStateTest, LegacyLibraryTellsOfOlderInstallations) {
+    UseIniFile();
+    for (const char* app : {"KDR", "TWL", "JYN", "GXE"}) WriteIni("ShowTabs", app, kIniTypeString, false, "0");
+    const std::string dir = Scratch("");
+    const std::string library = dir + "\\vdback.dll";
+    ASSERT_TRUE(CopyFileA((vd::testing::BinDir() + "\\VdBackStandIn.dll").c_str(), library.c_str(), FALSE));
+    const AgentFlags flags = ComputeAgentFlags(dir.c_str());  // the stand-in knows kinds 1 and 2
+    DeleteFileA(library.c_str());
+    EXPECT_TRUE(flags.appEntry[kAppKdr]);
+    EXPECT_TRUE(flags.appEntry[kAppTwl]);
+    EXPECT_FALSE(flags.appEntry[kAppJyn]);
+    EXPECT_FALSE(flags.appEntry[kAppGxe]);
 }
 
 TEST_F(AppStateTest, EditionFlagIsBitZeroOfAProtectedNumber) {

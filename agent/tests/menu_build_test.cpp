@@ -63,5 +63,33 @@ TEST_F(MenuBuildTest, EditionRelabelsTheAntivirusEntry) {
     }
 }
 
+TEST_F(MenuBuildTest, ApplicationsAddEntriesAndIconStatesOnEveryBuild) {
+    const std::string dir = Scratch("");
+    CreateDirectoryA((dir + "\\App").c_str(), nullptr);
+    const std::string main = std::string(agent_.programDir) + "\\vdbastn.adf";
+    ASSERT_TRUE(CopyFileA(main.c_str(), (dir + "\\vdbastn.adf").c_str(), FALSE));
+    const std::string app = dir + "\\App\\kdr.adf";
+    Scratch("App\\kdr.adf",
+            "<kdr name=\"Vandrel Tarnix\" clsid=\"{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}\" hasiconstate=\"1\">"
+            "<MENUS><P path=\"Tarnix\"><MITEM text=\"Scan\" id=\"1\"/></P></MENUS></kdr>");
+    snprintf(agent_.programDir, sizeof(agent_.programDir), "%s", dir.c_str());
+
+    ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
+    ASSERT_TRUE(BuildAgentMenu(agent_, model.get()));
+    EXPECT_EQ(model->items().back()->label, "Tarnix");
+    EXPECT_EQ(model->handlers().size(), 2u);
+    ASSERT_EQ(agent_.iconStates.size(), 1u);
+    EXPECT_EQ(agent_.iconStates[0].name, "Tarnix");
+
+    // A rebuild after the application left drops its icon state.
+    DeleteFileA(app.c_str());
+    ComPtr<adf::MenuModel> rebuilt(adf::MenuModel::Create());
+    ASSERT_TRUE(BuildAgentMenu(agent_, rebuilt.get()));
+    EXPECT_TRUE(agent_.iconStates.empty());
+    EXPECT_EQ(rebuilt->items().size(), model->items().size() - 1);
+    DeleteFileA((dir + "\\vdbastn.adf").c_str());
+    RemoveDirectoryA((dir + "\\App").c_str());
+}
+
 }  // namespace
 }  // namespace vd::agent

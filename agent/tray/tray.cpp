@@ -1,7 +1,7 @@
 #include "tray.h"
 
 #include "customization.h"
-#include "features.h"
+#include "agent_features.h"
 #include "item_state.h"
 #include "keyed_object.h"
 #include "launch.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_test_state.h"
-#include "features.h"
+#include "agent_features.h"
 #include "keyed_object.h"
 #include "links.h"
 #include "registry_fixture.h"

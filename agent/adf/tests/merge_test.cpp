@@ -133,7 +133,10 @@ TEST_F(MergeTest, HostileDefinitionsStayBounded) {
         deep += "<POPUP text=\"L" + std::to_string(i) + "\">";
         close += "</POPUP>";
     }
-    ComPtr<MenuModel> model = MergeAll({Adf("<TOP>" + many + "</TOP>"), Adf("<TOP>" + deep + close + "</TOP>")});
+    std::string longPath = "T";
+    for (int i = 0; i < 5000; ++i) longPath += "\\T";
+    ComPtr<MenuModel> model = MergeAll({Adf("<TOP>" + many + "</TOP>"), Adf("<TOP>" + deep + close + "</TOP>"),
+                                        Adf("<P path=\"" + longPath + "\"><MITEM text=\"A\"/></P>")});
     const MenuItemList& items = model->items();
     ASSERT_EQ(items.size(), kMaxItemsPerDefinition + 1);
     int depth = 0;

@@ -4,6 +4,14 @@
 // yet, its file is named "pending_<feature>.cpp" and does the least that keeps
 // the agent's life cycle correct (documented per function there). Replacing a
 // pending file with the real feature needs no change to the entry or window.
+//
+// Other pieces those features build on: AgentState (agent_state.h: window,
+// lock count, closing counter, menu model, attention list, icon states,
+// agent flags, tooltip), the window protocol (WM_AGENT_* and AgentCommand;
+// RunCommand and BeginShutdown in main_window.h), BuildAgentMenu
+// (menu_build.h) for the rebuild thread, which hands its model over with a
+// sent WM_AGENT_ADOPT_MENU, SettleIsdusend and the customization readers
+// (app_state.h, customization.h), and LaunchDashboard (launch.h).
 #include <windows.h>
 
 #include "agent_state.h"

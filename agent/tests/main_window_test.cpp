@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "agent_state.h"
+#include "main_window.h"
+
+namespace vd::agent {
+namespace {
+
+// References held on a model besides the caller's own.
+ULONG OtherReferences(adf::MenuModel* model) {
+    model->AddRef();
+    return model->Release() - 1;
+}
+
+TEST(MainWindow, AdoptsRebuiltMenusAndCannotBeClosed) {
+    AgentState& agent = Agent();
+    agent.instance = GetModuleHandleA(nullptr);
+    ASSERT_NE(CreateMainWindow(agent), nullptr);
+    EXPECT_EQ(FindWindowA(kMainWindowClass, kMainWindowClass), agent.window);
+    EXPECT_FALSE(IsWindowVisible(agent.window));
+    EXPECT_NE(agent.taskbarCreatedMessage, 0u);
+
+    ComPtr<adf::MenuModel> first(adf::MenuModel::Create());
+    ComPtr<adf::MenuModel> second(adf::MenuModel::Create());
+    SendMessageA(agent.window, WM_AGENT_ADOPT_MENU, 0, reinterpret_cast<LPARAM>(first.get()));
+    EXPECT_EQ(agent.menu.get(), first.get());
+    EXPECT_EQ(OtherReferences(first.get()), 1u);
+    SendMessageA(agent.window, WM_AGENT_ADOPT_MENU, 0, reinterpret_cast<LPARAM>(second.get()));
+    EXPECT_EQ(agent.menu.get(), second.get());
+    EXPECT_EQ(OtherReferences(first.get()), 0u);  // the old model was released
+    EXPECT_EQ(OtherReferences(second.get()), 1u);
+
+    SendMessageA(agent.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(agent.window));
+    // Ids that are no command get default processing; the window stays.
+    for (WPARAM id : {101, 104, 106, 108, 700, 706}) SendMessageA(agent.window, WM_COMMAND, id, 0);
+    EXPECT_TRUE(IsWindow(agent.window));
+
+    HWND window = agent.window;
+    TeardownAgent(agent);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(agent.menu.get(), nullptr);
+    EXPECT_EQ(OtherReferences(second.get()), 0u);
+}
+
+}  // namespace
+}  // namespace vd::agent
