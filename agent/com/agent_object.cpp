@@ -162,6 +162,13 @@ DWORD AgentObject::AddConnection(DWORD kind, DWORD) {
     return DWORD(InterlockedIncrement(&connections_));
 }
 
+void AgentObject::ForgetConnections(LONG count) {
+    for (; count > 0 && connections_ > 0; --count) {
+        InterlockedDecrement(&connections_);
+        Agent().Unlock();
+    }
+}
+
 DWORD AgentObject::ReleaseConnection(DWORD kind, DWORD, BOOL lastReleaseCloses) {
     if (!(kind & EXTCONN_STRONG) || connections_ <= 0) return DWORD(connections_);
     const LONG left = InterlockedDecrement(&connections_);

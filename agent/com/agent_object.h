@@ -31,6 +31,9 @@ public:
     HRESULT CreateDispatch();
     void ReleaseDispatch() { dispatch_.reset(); }
     LONG strongConnections() const { return connections_; }
+    // Drops up to `count` strong connections (and their module locks) that
+    // their holder will never release.
+    void ForgetConnections(LONG count);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }

@@ -22,6 +22,11 @@ constexpr int kMaxStaleEntries = 16;
 // another ended (seen under Wine as RPC_S_SERVER_UNAVAILABLE once): a few
 // short retries before the agent gives up.
 constexpr int kTableTries = 5;
+
+// Strong connections the registrations themselves made (the system's table
+// marshals of the object). Under Wine their release on revoke does not
+// always arrive; shutdown must not wait for it.
+LONG g_registrationConnections = 0;
 constexpr DWORD kTableRetryMs = 1000;
 
 struct KeyPaths {
@@ -140,9 +145,11 @@ HRESULT UnregisterAgentServer() {
 
 HRESULT RegisterAgentObject(AgentState& agent) {
     AgentObject& object = TheAgentObject();
+    const LONG before = object.strongConnections();
     HRESULT hr = RegisterClassObjectWithRetry(object.identity(), &agent.classObjectCookie);
     if (FAILED(hr)) return hr;
     hr = RegisterRunningObject(object.identity(), &agent.runningObjectCookie);
+    g_registrationConnections = object.strongConnections() - before;
     if (FAILED(hr)) {
         RevokeAgentObject(agent);
         return hr;
@@ -152,21 +159,21 @@ HRESULT RegisterAgentObject(AgentState& agent) {
 }
 
 void RevokeAgentObject(AgentState& agent) {
+    AgentObject& object = TheAgentObject();
+    const LONG before = object.strongConnections();
     if (agent.runningObjectCookie) {
         ComPtr<IRunningObjectTable> table;
-        HRESULT hr = GetRunningObjectTable(0, table.receive());
-        if (SUCCEEDED(hr)) hr = table->Revoke(agent.runningObjectCookie);
-        // A table service that restarted (or cannot be reached) lost the entry
-        // and will never release the connection it held: release it here, or
-        // the agent would outlive its shutdown.
-        if (FAILED(hr)) TheAgentObject().ReleaseConnection(EXTCONN_STRONG, 0, FALSE);
+        if (SUCCEEDED(GetRunningObjectTable(0, table.receive()))) table->Revoke(agent.runningObjectCookie);
         agent.runningObjectCookie = 0;
     }
     if (agent.classObjectCookie) {
         CoRevokeClassObject(agent.classObjectCookie);
         agent.classObjectCookie = 0;
     }
-    TheAgentObject().ReleaseDispatch();
+    const LONG released = before - object.strongConnections();
+    if (g_registrationConnections > released) object.ForgetConnections(g_registrationConnections - released);
+    g_registrationConnections = 0;
+    object.ReleaseDispatch();
 }
 
 }  // namespace vd::agent
