@@ -1,0 +1,118 @@
+// Menu actions inside a test program over stand-in agent services: links
+// from the registry, refused links, and handler start requests.
+#include "menu_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "agent_test_state.h"
+#include "agent_features.h"
+#include "keyed_object.h"
+#include "links.h"
+#include "registry_fixture.h"
+#include "sample_app_process.h"
+#include "settings.h"
+#include "testkit.h"
+#include "vdagent.h"
+#include "vdagent_ids.h"
+
+namespace {
+
+using namespace vd::testing;
+using vd::agent::Agent;
+
+class MenuActionsTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        vd::agent::testing::PrepareAgentState(nullptr, BinDir());
+    }
+    vd::ComApartment com_;
+};
+
+TEST_F(MenuActionsTest, RegistryLinksResolveToTheValueOrTheHomePage) {
+    const char* key = "SOFTWARE\\VandrelNet\\Agent\\Links";
+    const char store[] = "https://127.0.0.1/store";
+    ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Store", REG_SZ, store, sizeof store));
+    const char plain[] = "http://127.0.0.1/plain";
+    ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, key, "Plain", REG_SZ, plain, sizeof plain, 0));
+    struct Row { std::string data; std::string expected; };
+    const Row rows[] = {
+        {std::string("$REG$KEY=") + key + ":OBFSENTRY=Store", store},
+        {std::string("$REG$KEY=") + key + ":NAME=Plain", plain},
+        {std::string("$REG$KEY=") + key + ":NAME=Missing", vd::actions::kMakerHomePage},
+        {std::string("$REG$KEY=") + key + ":OBFSENTRY=Plain", vd::actions::kMakerHomePage},  // not protected: unreadable
+        {"$REG$KEY=nowhere", ""},
+        {"http://127.0.0.1/direct", "http://127.0.0.1/direct"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.data);
+        EXPECT_EQ(row.expected, vd::agent::ResolveMenuLink(row.data));
+    }
+}
+
+TEST_F(MenuActionsTest, LinksThatAreNoWebOrMailAddressesAreRefusedAndLogged) {
+    struct Row { const char* link; bool refused; };
+    const Row rows[] = {
+        {"file:///C:/windows/system32/calc.exe", true},
+        {"C:\\windows\\notepad.exe", true},
+        {"\\\\server\\share\\x.exe", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        vd::adf::MenuItem item;
+        item.action = vd::adf::MenuAction::Url;
+        item.actionData = row.link;
+        vd::agent::ExecuteMenuItem(Agent(), item);
+        EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused menu link '") + row.link + "'"));
+    }
+    char link[] = "file:///C:/windows/notepad.exe";
+    ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Support", REG_SZ, link, sizeof link));
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), vd::agent::OpenSupportLink(Agent()));
+    EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused support link '") + link + "'"));
+    DeleteSuiteTree();
+    EXPECT_EQ(DWORD(ERROR_INVALID_DATA), vd::agent::OpenSupportLink(Agent()));
+}
+
+class HandlerStartTest : public MenuActionsTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(RegisterSampleApp()); }
+    static void TearDownTestSuite() { UnregisterSampleApp(); }
+
+    // A sample the request started ends with its window.
+    void TearDown() override {
+        if (HWND sample = FindWindowA("VdSampleApp_Window", nullptr)) {
+            PostMessageA(sample, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(WaitFor([] { return !FindWindowA("VdSampleApp_Window", nullptr); }, 10000));
+        }
+        MenuActionsTest::TearDown();
+    }
+
+    static wchar_t* Request(const wchar_t* text) {
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        auto copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+        memcpy(copy, text, bytes);
+        return copy;
+    }
+};
+
+TEST_F(HandlerStartTest, RequestWithArgumentsStartsTheServerProgram) {
+    vd::agent::StartHandler(Agent(), Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} -Embedding"));
+    EXPECT_NE(nullptr, WaitForWindow("VdSampleApp_Window", nullptr, 10000));
+    vd::ComPtr<IAppControl> running;
+    EXPECT_TRUE(WaitFor([&] {
+        return SUCCEEDED(vd::GetRunningKeyedObject(vd::kSampleAppClassId, IID_IAppControl, running.receiveVoid()));
+    }, 10000)) << "the started server registered its class";
+    EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000)) << "the worker's lock is released";
+}
+
+TEST_F(HandlerStartTest, MalformedRequestShowsTheFailureMessage) {
+    vd::agent::StartHandler(Agent(), Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17 -Embedding"));
+    HWND box = WaitForWindow("#32770", "Vandrel Bastion", 10000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(1, Agent().lockCount) << "the lock is held while the message shows";
+    PostMessageA(box, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000));
+    EXPECT_EQ(nullptr, FindWindowA("VdSampleApp_Window", nullptr));
+}
+
+}  // namespace

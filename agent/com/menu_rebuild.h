@@ -1,0 +1,13 @@
+#pragma once
+// Rebuilding the tray menu after an application was installed or removed or
+// the customization changed: one worker thread per request, holding a module
+// lock; the new model reaches the main window with a sent WM_USER+103.
+#include <windows.h>
+
+#include "agent_state.h"
+
+namespace vd::agent {
+
+void StartMenuRebuild(AgentState& agent);
+
+}  // namespace vd::agent

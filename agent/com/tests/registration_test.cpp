@@ -1,0 +1,63 @@
+#include "agent_features.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "owners.h"
+
+namespace {
+
+std::string ReadValue(const char* path, const char* name, DWORD* type) {
+    vd::RegKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) return "<no key>";
+    char data[MAX_PATH] = "";
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key.get(), name, nullptr, type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
+        return "<no value>";
+    return *type == REG_DWORD ? std::to_string(*reinterpret_cast<DWORD*>(data)) : std::string(data);
+}
+
+TEST(AgentRegistration, RegisterWritesTheTableAndUnregisterLeavesNothing) {
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const char* clsidKey = "CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
+    const char* appIdKey = "AppID\\{813673A2-75E0-47a2-B77F-6FBF2DA05146}";
+    struct Row { std::string key; const char* name; DWORD type; std::string data; };
+    const Row rows[] = {
+        {clsidKey, nullptr, REG_SZ, "Vandrel Agent"},
+        {clsidKey, "AppID", REG_SZ, "{813673A2-75E0-47a2-B77F-6FBF2DA05146}"},
+        {std::string(clsidKey) + "\\LocalServer32", nullptr, REG_SZ, program},
+        {appIdKey, nullptr, REG_SZ, "Vandrel Agent"},
+        {appIdKey, "AuthenticationLevel", REG_DWORD, "1"},
+        {"AppID\\vdagent.exe", "AppId", REG_SZ, "{813673A2-75E0-47a2-B77F-6FBF2DA05146}"},
+    };
+    // A stale subkey and a "RunAs" from an earlier installation go away.
+    vd::RegKey stale;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string(clsidKey) + "\\Stale").c_str(), stale.receive()));
+    vd::RegKey appId;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, appIdKey, appId.receive()));
+    RegSetValueExA(appId.get(), "RunAs", 0, REG_SZ, reinterpret_cast<const BYTE*>("someone"), 8);
+    stale.reset();
+    appId.reset();
+
+    ASSERT_EQ(S_OK, vd::agent::RegisterAgentServer());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key + " " + (row.name ? row.name : "(default)"));
+        DWORD type = 0;
+        EXPECT_EQ(row.data, ReadValue(row.key.c_str(), row.name, &type));
+        EXPECT_EQ(row.type, type);
+    }
+    DWORD type = 0;
+    EXPECT_EQ("<no key>", ReadValue((std::string(clsidKey) + "\\Stale").c_str(), nullptr, &type));
+    EXPECT_EQ("<no value>", ReadValue(appIdKey, "RunAs", &type));
+
+    ASSERT_EQ(S_OK, vd::agent::UnregisterAgentServer());
+    for (const char* key : {clsidKey, appIdKey, "AppID\\vdagent.exe"}) {
+        SCOPED_TRACE(key);
+        vd::RegKey gone;
+        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, gone.receive()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Whole-program runs of VdAgent.exe with the sample application: the tray
+// icon and its attention picture, the popup chosen from the keyboard, new
+// definitions after "NfyAppInstalled", keyed access, shutdown through COM and
+// the server registration.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "agent_suite.h"
+#include "keyed_object.h"
+#include "registry_fixture.h"
+#include "sample_app_process.h"
+#include "sample_object.h"
+#include "settings.h"
+#include "testkit.h"
+#include "vdagent.h"
+#include "vdagent_ids.h"
+
+namespace vd::agent {
+namespace {
+
+using namespace vd::agent::testing;
+using vd::testing::WaitFor;
+
+constexpr DWORD kStartMs = 15000;
+const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
+
+void PressKeys(std::initializer_list<WORD> keys) {
+    for (WORD key : keys) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Sleep(150);  // the menu's own loop takes each key before the next arrives
+    }
+}
+
+std::string LastSampleCommand() {
+    char text[256] = "";
+    DWORD size = sizeof text;
+    ReadSetting(HKEY_LOCAL_MACHINE, vd::sample::kRecordKeyPath, vd::sample::kRecordValue, nullptr, text, &size, 0);
+    return text;
+}
+
+class AgentFaceTest : public vd::testing::SuiteRegistryTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(vd::testing::RegisterSampleApp()); }
+    static void TearDownTestSuite() { vd::testing::UnregisterSampleApp(); }
+
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        agent_ = suite_.StartAgent("/nosplash /nowow");
+        ASSERT_TRUE(agent_);
+        window_ = vd::testing::WaitForWindow(kWindowClass, kWindowClass, kStartMs);
+        ASSERT_NE(nullptr, window_);
+        ASSERT_TRUE(WaitFor([&] { return SUCCEEDED(Keyed(IID_IAgentNotify, &notify_)); }, kStartMs, 100));
+    }
+    void TearDown() override {
+        notify_.reset();
+        vd::testing::StopSampleApp(&sample_);
+        if (agent_ && WaitForSingleObject(agent_.get(), 0) == WAIT_TIMEOUT) {
+            ComPtr<IAppControl> control;
+            DWORD pid = 0;
+            if (SUCCEEDED(Keyed(IID_IAppControl, &control))) control->Shutdown(&pid);
+            control.reset();
+            if (WaitForExit(agent_.get(), kStartMs) == STILL_ACTIVE) TerminateProcess(agent_.get(), 99);
+        }
+        SuiteRegistryTest::TearDown();
+    }
+
+    template <typename T>
+    HRESULT Keyed(REFIID iid, ComPtr<T>* out) {
+        return GetRunningKeyedObject(kAgentClassId, iid, out->receiveVoid());
+    }
+
+    // Right click on the icon (the shell's callback), then keys in the menu.
+    void ChooseFromMenu(std::initializer_list<WORD> keys) {
+        PostMessageA(window_, WM_USER + 100, 786, WM_RBUTTONUP);
+        ASSERT_NE(nullptr, vd::testing::WaitForWindow("#32768", nullptr, kStartMs)) << "no popup menu";
+        PressKeys(keys);
+    }
+
+    vd::ComApartment com_;
+    AgentSuiteCopy suite_;
+    Handle agent_;
+    Handle sample_;
+    HWND window_ = nullptr;
+    ComPtr<IAgentNotify> notify_;
+};
+
+// The picture and tooltip that follow are checked inside a test program
+// (AgentObjectTest): the virtual desktop here draws no taskbar to look at.
+TEST_F(AgentFaceTest, SetIconStateThroughTheKeyedFactory) {
+    EXPECT_EQ(E_POINTER, notify_->SetIconState(nullptr, 2));
+    EXPECT_EQ(E_INVALIDARG, notify_->SetIconState(L"", 2));
+    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
+    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
+}
+
+TEST_F(AgentFaceTest, PopupEntriesComeFromTheDefinitionsAndReachTheHandler) {
+    sample_ = vd::testing::StartSampleApp();
+    ASSERT_TRUE(sample_);
+    // The sample's popup is the last entry before the separator and Exit;
+    // its first shown entry is "Scan Now" (id 1).
+    ChooseFromMenu({VK_UP, VK_UP, VK_RIGHT, VK_RETURN});
+    EXPECT_TRUE(WaitFor([] { return LastSampleCommand() == "1 "; }, kStartMs)) << LastSampleCommand();
+}
+
+TEST_F(AgentFaceTest, NewDefinitionAppearsAfterNfyAppInstalled) {
+    sample_ = vd::testing::StartSampleApp();
+    ASSERT_TRUE(sample_);
+    {
+        std::ofstream adf(suite_.File("App\\extra.adf"));
+        adf << "<app name=\"Extra\" clsid=\"" << kSampleAppClassText << "\"><MENUS><TOP path=\"\">"
+            << "<MITEM text=\"Extra Entry\" id=\"9\"/></TOP></MENUS></app>";
+    }
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(S_OK, Keyed(IID_IDispatch, &dispatch));
+    LPOLESTR name = const_cast<LPOLESTR>(L"NfyAppInstalled");
+    DISPID id = 0;
+    ASSERT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id));
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = SysAllocString(L"extra.adf");
+    DISPPARAMS parameters = {&argument, nullptr, 1, 0};
+    ASSERT_EQ(S_OK, dispatch->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &parameters, nullptr,
+                                     nullptr, nullptr));
+    VariantClear(&argument);
+    dispatch.reset();
+    // The rebuild runs on its own thread; the new entry comes last before Exit.
+    EXPECT_TRUE(WaitFor([&] {
+        ChooseFromMenu({VK_UP, VK_UP, VK_RETURN});
+        return WaitFor([] { return LastSampleCommand() == "9 "; }, 3000);
+    }, kStartMs, 500)) << LastSampleCommand();
+}
+
+TEST_F(AgentFaceTest, ClientsWithoutTheKeyGetNothing) {
+    ComPtr<IAgentNotify> direct;
+    EXPECT_FALSE(SUCCEEDED(CoCreateInstance(kAgentClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IAgentNotify,
+                                            direct.receiveVoid())));
+    ComPtr<IKeyedClassFactory> factory;
+    ASSERT_EQ(S_OK, CoGetClassObject(kAgentClassId, CLSCTX_LOCAL_SERVER, nullptr, IID_IKeyedClassFactory,
+                                     factory.receiveVoid()));
+    const wchar_t wrongKey[] = L"{6F3A1C85-7D2E-45c9-8A5F-0060B3C4D9E2}";
+    IUnknown* out = nullptr;
+    EXPECT_EQ(E_ACCESSDENIED, factory->CreateKeyedInstance(wrongKey, sizeof wrongKey, IID_IAgentNotify, &out));
+    EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(AgentFaceTest, ShutdownAnswersTheProcessIdAndTheAgentEnds) {
+    ComPtr<IAppControl> control;
+    ASSERT_EQ(S_OK, Keyed(IID_IAppControl, &control));
+    notify_.reset();
+    DWORD pid = 0;
+    ASSERT_EQ(S_OK, control->Shutdown(&pid));
+    EXPECT_EQ(GetProcessId(agent_.get()), pid);
+    control.reset();
+    EXPECT_EQ(0u, WaitForExit(agent_.get(), kStartMs));
+}
+
+TEST(AgentServerRegistration, RegServerThenUnregServerLeavesNoKeys) {
+    AgentSuiteCopy suite;
+    struct Row { const char* option; bool present; };
+    const Row rows[] = {{"/RegServer", true}, {"/UnregServer", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Handle agent = suite.StartAgent(row.option);
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(0u, WaitForExit(agent.get(), kStartMs));
+        for (const char* key : {"CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}",
+                                "AppID\\{813673A2-75E0-47a2-B77F-6FBF2DA05146}", "AppID\\vdagent.exe"}) {
+            RegKey found;
+            EXPECT_EQ(row.present,
+                      RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, found.receive()) == ERROR_SUCCESS)
+                << key;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vd::agent

@@ -1,0 +1,59 @@
+// The sample application's definition shown as the popup would show it,
+// with the item states its handler answers across processes.
+#include "item_state.h"
+
+#include <gtest/gtest.h>
+
+#include "adf.h"
+#include "menu_text.h"
+#include "popup_menu.h"
+#include "sample_app_process.h"
+#include "testkit.h"
+
+namespace {
+
+using namespace vd::testing;
+
+class SampleDefinitionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(RegisterSampleApp()); }
+    static void TearDownTestSuite() { UnregisterSampleApp(); }
+
+    void SetUp() override {
+        vd::adf::Definition definition;
+        ASSERT_EQ(S_OK, vd::adf::LoadDefinition((SourceDir() + "\\outside\\sampleapp\\vdsample.adf").c_str(),
+                                                &definition));
+        model_.reset(vd::adf::MenuModel::Create());
+        vd::adf::MergeDefinition(definition.root.get(), model_.get());
+    }
+
+    // The top level and the opened "Sample Tool" submenu.
+    std::string Shown() {
+        vd::tray::PopupMenu popup(vd::tray::QueryItemState);
+        OwnedMenu menu;
+        popup.Fill(menu.handle, model_->items());
+        std::string text = DescribeMenu(menu.handle);
+        HMENU tool = GetSubMenu(menu.handle, 0);
+        if (tool && popup.FillSubmenu(tool)) text += " | " + DescribeMenu(tool);
+        vd::tray::ReleaseHandlerObjects(model_.get());
+        return text;
+    }
+
+    vd::ComApartment com_;
+    vd::ComPtr<vd::adf::MenuModel> model_;
+};
+
+TEST_F(SampleDefinitionTest, StatesComeFromTheRunningHandler) {
+    vd::Handle sample = StartSampleApp();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ("Sample Tool> | Scan Now;Quiet Mode!*;Show Status;-;Sample Home Page", Shown());
+    StopSampleApp(&sample);
+}
+
+TEST_F(SampleDefinitionTest, HandlerThatCannotBeCreatedHidesItsItems) {
+    UnregisterSampleApp();
+    EXPECT_EQ("Sample Tool> | -;Sample Home Page", Shown());
+    ASSERT_TRUE(RegisterSampleApp());
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "tray_icon.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace vd::tray {
+
+void TrayIcon::DetectShell() {
+    if (shell_) return;
+    char path[MAX_PATH];
+    const UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
+    if (n == 0 || n >= MAX_PATH - 16) return;
+    strcat(path, "\\SHELL32.DLL");
+    shell_.reset(LoadLibraryA(path));
+    if (!shell_) return;
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void*>(GetProcAddress(shell_.get(), "DllGetVersion")));
+    DLLVERSIONINFO info = {};
+    info.cbSize = sizeof info;
+    newShell_ = getVersion && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 5;
+}
+
+BOOL TrayIcon::Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip) const {
+    NOTIFYICONDATAA data = {};
+    data.cbSize = newShell_ ? NOTIFYICONDATAA_V2_SIZE : NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = window;
+    data.uID = kTrayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMessage;
+    data.hIcon = static_cast<HICON>(
+        resources.LoadModuleImage(attention ? kIconAttention : kIconNormal, IMAGE_ICON, 16, 16, 0));
+    lstrcpynA(data.szTip, tip.c_str(), newShell_ ? 128 : 64);
+    BOOL shown = Shell_NotifyIconA(NIM_MODIFY, &data);
+    if (!shown) shown = Shell_NotifyIconA(NIM_ADD, &data);
+    if (newShell_) {
+        data.uVersion = 0;
+        Shell_NotifyIconA(NIM_SETVERSION, &data);
+    }
+    if (data.hIcon) DestroyIcon(data.hIcon);
+    return shown;
+}
+
+void TrayIcon::Remove(HWND window) const {
+    if (!window) return;
+    NOTIFYICONDATAA data = {};
+    data.cbSize = newShell_ ? NOTIFYICONDATAA_V2_SIZE : NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = window;
+    data.uID = kTrayIconId;
+    Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+}  // namespace vd::tray

@@ -1,0 +1,34 @@
+#pragma once
+// The agent's one notification-area icon, in the form the running shell
+// understands (the old 88-byte form with 63 tooltip characters below shell
+// version 5, the larger one with 127 otherwise).
+#include <windows.h>
+
+#include <string>
+
+#include "owners.h"
+#include "resource_module.h"
+
+namespace vd::tray {
+
+constexpr UINT kTrayIconId = 786;
+constexpr UINT kTrayCallbackMessage = WM_USER + 100;
+constexpr UINT kIconNormal = 101;
+constexpr UINT kIconAttention = 102;
+
+class TrayIcon {
+public:
+    // Loads the system's SHELL32.DLL once (kept loaded) and asks its version.
+    void DetectShell();
+    bool newShell() const { return newShell_; }
+
+    // NIM_MODIFY, else NIM_ADD; the new shell then gets NIM_SETVERSION 0.
+    BOOL Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip) const;
+    void Remove(HWND window) const;
+
+private:
+    Library shell_;
+    bool newShell_ = false;
+};
+
+}  // namespace vd::tray
