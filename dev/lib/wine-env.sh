@@ -51,10 +51,10 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="shell"
+"Desktop"="Default"
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"shell"="1024x768"
+"Default"="1024x768"
 REG
   "$WINE64" regedit /S "$(winepath_of "$WINE_ENV_DIR/settings.reg")" >>"$WINE_ENV_DIR/wineboot.log" 2>&1
   # The desktop wineboot opened predates the settings: restart the prefix so
@@ -67,7 +67,7 @@ REG
   "$WINE64" net start RpcSs >>"$WINE_ENV_DIR/wineboot.log" 2>&1 || true
   # Start the desktop now, with its output in a file: processes Wine starts on
   # demand inherit the caller's pipes and would hold a test runner's read open.
-  "$WINE64" explorer.exe /desktop=shell,1024x768 >"$WINE_ENV_DIR/desktop.log" 2>&1 &
+  "$WINE64" explorer.exe /desktop=Default,1024x768 >"$WINE_ENV_DIR/desktop.log" 2>&1 &
   true
 }
 
