@@ -212,6 +212,21 @@ struct FakeWindow {
 constexpr wchar_t kModern[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
 constexpr wchar_t kOld[] = L"Mozilla/2.0 (compatible; MSIE 3.02; Windows 95)";
 
+// A browser showing `url`, whose document's script object is `script`, held
+// by a client site that reports `documentUrl` for the page.
+struct BrowserHost {
+    BrowserHost(FakeScriptObject& script, const wchar_t* url, const wchar_t* documentUrl) {
+        document.objects[L"script"] = &script;
+        browser.location = url;
+        browser.document = &document;
+        site.browser = &browser;
+        site.documentUrl = documentUrl;
+    }
+    FakeScriptObject document;
+    FakeBrowser browser;
+    FakeSite site;
+};
+
 class SiteLockTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -256,20 +271,13 @@ TEST_F(SiteLockTest, BrowserPagesOnTheSuitesHostsOnly) {
         SCOPED_TRACE(::testing::Message() << row.page);
         SetUp();
         FakeWindow page(kModern, row.page);
-        FakeScriptObject document;
-        document.objects[L"script"] = &page.window;
-        FakeBrowser browser;
-        browser.location = row.page;
-        browser.document = &document;
-        FakeSite site;
-        site.browser = &browser;
-        site.documentUrl = row.document;
+        BrowserHost host(page.window, row.page, row.document);
         EXPECT_FALSE(Allowed());
-        EXPECT_EQ(S_OK, ole->SetClientSite(&site));
+        EXPECT_EQ(S_OK, ole->SetClientSite(&host.site));
         EXPECT_EQ(row.allowed, Allowed());
         IOleClientSite* held = nullptr;
         EXPECT_EQ(S_OK, ole->GetClientSite(&held));
-        EXPECT_EQ(static_cast<IOleClientSite*>(&site), held);
+        EXPECT_EQ(static_cast<IOleClientSite*>(&host.site), held);
         TearDown();
     }
 }
@@ -290,15 +298,8 @@ TEST_F(SiteLockTest, OldBrowsersWalkTopWindowsAndOpeners) {
         frame.window.objects[L"top"] = &top.window;
         FakeWindow opener(kOld, row.openerHref ? row.openerHref : L"");
         if (row.openerHref) top.OpenedBy(opener);
-        FakeScriptObject document;
-        document.objects[L"script"] = &frame.window;
-        FakeBrowser browser;
-        browser.location = L"http://www.vandrelnet.com/page.htm";
-        browser.document = &document;
-        FakeSite site;
-        site.browser = &browser;
-        site.documentUrl = browser.location;
-        ole->SetClientSite(&site);
+        BrowserHost host(frame.window, L"http://www.vandrelnet.com/page.htm", L"http://www.vandrelnet.com/page.htm");
+        ole->SetClientSite(&host.site);
         EXPECT_EQ(row.allowed, Allowed());
         TearDown();
     }
@@ -307,15 +308,8 @@ TEST_F(SiteLockTest, OldBrowsersWalkTopWindowsAndOpeners) {
         SetUp();
         FakeWindow top(kOld, L"http://www.vandrelnet.com/page.htm");
         top.window.texts[L"opener"] = L"http://www.vandrelnet.com/";
-        FakeScriptObject document;
-        document.objects[L"script"] = &top.window;
-        FakeBrowser browser;
-        browser.location = L"http://www.vandrelnet.com/page.htm";
-        browser.document = &document;
-        FakeSite site;
-        site.browser = &browser;
-        site.documentUrl = browser.location;
-        ole->SetClientSite(&site);
+        BrowserHost host(top.window, L"http://www.vandrelnet.com/page.htm", L"http://www.vandrelnet.com/page.htm");
+        ole->SetClientSite(&host.site);
         EXPECT_FALSE(Allowed());
         TearDown();
     }
@@ -323,15 +317,8 @@ TEST_F(SiteLockTest, OldBrowsersWalkTopWindowsAndOpeners) {
     SetUp();
     FakeWindow loop(kOld, L"http://www.vandrelnet.com/page.htm");
     loop.OpenedBy(loop);
-    FakeScriptObject document;
-    document.objects[L"script"] = &loop.window;
-    FakeBrowser browser;
-    browser.location = L"http://www.vandrelnet.com/page.htm";
-    browser.document = &document;
-    FakeSite site;
-    site.browser = &browser;
-    site.documentUrl = browser.location;
-    ole->SetClientSite(&site);
+    BrowserHost host(loop.window, L"http://www.vandrelnet.com/page.htm", L"http://www.vandrelnet.com/page.htm");
+    ole->SetClientSite(&host.site);
     EXPECT_FALSE(Allowed());
 }
 
