@@ -59,13 +59,7 @@ protected:
     void TearDown() override {
         notify_.reset();
         vd::testing::StopSampleApp(&sample_);
-        if (agent_ && WaitForSingleObject(agent_.get(), 0) == WAIT_TIMEOUT) {
-            ComPtr<IAppControl> control;
-            DWORD pid = 0;
-            if (SUCCEEDED(Keyed(IID_IAppControl, &control))) control->Shutdown(&pid);
-            control.reset();
-            if (WaitForExit(agent_.get(), kStartMs) == STILL_ACTIVE) TerminateProcess(agent_.get(), 99);
-        }
+        StopAgent(agent_.get());
         SuiteRegistryTest::TearDown();
     }
 
@@ -107,15 +101,13 @@ TEST_F(AgentFaceTest, PopupEntriesComeFromTheDefinitionsAndReachTheHandler) {
     EXPECT_TRUE(WaitFor([] { return LastSampleCommand() == "1 "; }, kStartMs)) << LastSampleCommand();
 }
 
-// Known fault, open: fails in a full run under Wine (the COM service answers
-// RPC_S_SERVER_UNAVAILABLE to this client or the agent misses the new entries).
-TEST_F(AgentFaceTest, DISABLED_NewDefinitionAppearsAfterNfyAppInstalled) {
+TEST_F(AgentFaceTest, NewDefinitionAppearsAfterNfyAppInstalled) {
     sample_ = vd::testing::StartSampleApp();
     ASSERT_TRUE(sample_);
     {
         std::ofstream adf(suite_.File("App\\extra.adf"));
         adf << "<app name=\"Extra\" clsid=\"" << kSampleAppClassText << "\"><MENUS><TOP path=\"\">"
-            << "<MITEM text=\"Extra Entry\" id=\"9\"/></TOP></MENUS></app>";
+            << "<MITEM text=\"&amp;Zulu Entry\" id=\"9\"/></TOP></MENUS></app>";
     }
     ComPtr<IDispatch> dispatch;
     ASSERT_EQ(S_OK, Keyed(IID_IDispatch, &dispatch));
@@ -131,16 +123,17 @@ TEST_F(AgentFaceTest, DISABLED_NewDefinitionAppearsAfterNfyAppInstalled) {
                                      nullptr, nullptr));
     VariantClear(&argument);
     dispatch.reset();
-    // The rebuild runs on its own thread; the new entry comes last before Exit.
+    // The rebuild runs on its own thread. Definitions merge in the order the
+    // file system lists them, so the new entry is chosen by its mnemonic.
     EXPECT_TRUE(WaitFor([&] {
-        ChooseFromMenu({VK_UP, VK_UP, VK_RETURN});
-        return WaitFor([] { return LastSampleCommand() == "9 "; }, 3000);
+        ChooseFromMenu({'Z'});
+        if (WaitFor([] { return LastSampleCommand() == "9 "; }, 3000)) return true;
+        PressKeys({VK_ESCAPE});  // not there yet: close this popup
+        return false;
     }, kStartMs, 500)) << LastSampleCommand();
 }
 
-// Known fault, open: fails in a full run under Wine (the COM service answers
-// RPC_S_SERVER_UNAVAILABLE to this client or the agent misses the new entries).
-TEST_F(AgentFaceTest, DISABLED_ClientsWithoutTheKeyGetNothing) {
+TEST_F(AgentFaceTest, ClientsWithoutTheKeyGetNothing) {
     ComPtr<IAgentNotify> direct;
     EXPECT_FALSE(SUCCEEDED(CoCreateInstance(kAgentClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IAgentNotify,
                                             direct.receiveVoid())));

@@ -56,10 +56,7 @@ protected:
         ClearRunValues();
     }
     void TearDown() override {
-        for (Handle& process : started_) {
-            if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 99);
-            WaitForSingleObject(process.get(), 5000);
-        }
+        for (Handle& process : started_) StopAgent(process.get());
         ClearRunValues();
         SuiteRegistryTest::TearDown();
     }
@@ -281,11 +278,10 @@ TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
     }
 }
 
-// Known fault, open: with the COM server in place the agent does not end
-// after an empty menu under Wine (still running after 15 s).
-TEST_F(AgentProgramTest, DISABLED_PassedPlatformCheckAndEmptyMenu) {
-    // A definition without menus leaves nothing to offer: the agent ends
+TEST_F(AgentProgramTest, PassedPlatformCheckAndEmptyMenu) {
+    // Definitions without menus leave nothing to offer: the agent ends
     // without a message loop, after the platform check let it through.
+    DeleteFileA(suite_.File("App\\vdsample.adf").c_str());
     Handle adf(CreateFileA(suite_.File("vdbastn.adf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     WriteFile(adf.get(), "<zpt name=\"x\"/>", 15, &written, nullptr);

@@ -4,8 +4,11 @@
 #include <shlwapi.h>
 #include <stdio.h>
 
+#include "keyed_object.h"
 #include "resource_module.h"
 #include "testkit.h"
+#include "vdagent.h"
+#include "vdagent_ids.h"
 
 namespace vd::agent::testing {
 
@@ -165,6 +168,22 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs) {
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
     return code;
+}
+
+void StopAgent(HANDLE agent) {
+    constexpr DWORD kStopMs = 15000;
+    if (!agent || WaitForSingleObject(agent, 0) != WAIT_TIMEOUT) return;
+    {
+        ComApartment com;
+        ComPtr<IAppControl> control;
+        DWORD pid = 0;
+        if (SUCCEEDED(GetRunningKeyedObject(kAgentClassId, IID_IAppControl, control.receiveVoid())))
+            control->Shutdown(&pid);
+    }
+    if (WaitForExit(agent, kStopMs) == STILL_ACTIVE) {
+        TerminateProcess(agent, 99);
+        WaitForSingleObject(agent, kStopMs);
+    }
 }
 
 }  // namespace vd::agent::testing

@@ -46,4 +46,10 @@ void AnswerMessageBox(HWND box, int id);
 // Exit code of a process that ends within timeoutMs; STILL_ACTIVE otherwise.
 DWORD WaitForExit(HANDLE process, DWORD timeoutMs);
 
+// Ends a running agent the way the suite does (IAppControl::Shutdown through
+// the running object), killing it only when that fails. A killed agent's
+// class registration outlives it in Wine's COM service, which then hands the
+// dead registration to every later client of the class in the prefix.
+void StopAgent(HANDLE agent);
+
 }  // namespace vd::agent::testing
