@@ -1,5 +1,6 @@
 // Whole-program runs of VdAgent.exe with the sample application: the tray
-// icon and its attention picture, the popup chosen from the keyboard, new
+// icon on the taskbar, its attention picture and tooltip, double and repeated
+// clicks, the popup chosen from the keyboard, new
 // definitions after "NfyAppInstalled", keyed access, shutdown through COM and
 // the server registration.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "sample_object.h"
 #include "settings.h"
 #include "testkit.h"
+#include "tray_probe.h"
 #include "vdagent.h"
 #include "vdagent_ids.h"
 
@@ -24,6 +26,8 @@ using vd::testing::WaitFor;
 
 constexpr DWORD kStartMs = 15000;
 const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
+constexpr UINT kIconId = 786;
+constexpr UINT kTrayCallback = WM_USER + 100;
 
 void PressKeys(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {
@@ -34,6 +38,19 @@ void PressKeys(std::initializer_list<WORD> keys) {
         SendInput(2, input, sizeof(INPUT));
         Sleep(150);  // the menu's own loop takes each key before the next arrives
     }
+}
+
+BOOL CALLBACK CountVisibleMenu(HWND window, LPARAM count) {
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof(className));
+    if (lstrcmpA(className, "#32768") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int CountVisibleMenus() {
+    int count = 0;
+    EnumWindows(CountVisibleMenu, reinterpret_cast<LPARAM>(&count));
+    return count;
 }
 
 std::string LastSampleCommand() {
@@ -70,7 +87,7 @@ protected:
 
     // Right click on the icon (the shell's callback), then keys in the menu.
     void ChooseFromMenu(std::initializer_list<WORD> keys) {
-        PostMessageA(window_, WM_USER + 100, 786, WM_RBUTTONUP);
+        PostMessageA(window_, kTrayCallback, kIconId, WM_RBUTTONUP);
         ASSERT_NE(nullptr, vd::testing::WaitForWindow("#32768", nullptr, kStartMs)) << "no popup menu";
         PressKeys(keys);
     }
@@ -83,13 +100,58 @@ protected:
     ComPtr<IAgentNotify> notify_;
 };
 
-// The picture and tooltip that follow are checked inside a test program
-// (AgentObjectTest): the virtual desktop here draws no taskbar to look at.
-TEST_F(AgentFaceTest, SetIconStateThroughTheKeyedFactory) {
+TEST_F(AgentFaceTest, AttentionSwitchesTheTaskbarPictureAndNamesTheApplicationInTheTooltip) {
     EXPECT_EQ(E_POINTER, notify_->SetIconState(nullptr, 2));
     EXPECT_EQ(E_INVALIDARG, notify_->SetIconState(L"", 2));
-    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
-    EXPECT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
+    std::vector<COLORREF> normal;
+    ASSERT_TRUE(WaitFor([&] { return !(normal = CaptureTrayIconCell()).empty(); }, kStartMs)) << "no taskbar";
+
+    ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
+    EXPECT_TRUE(WaitFor([&] { return CaptureTrayIconCell() != normal; }, kStartMs)) << "picture unchanged";
+    EXPECT_EQ("Sample Tool: needs attention", HoverTrayIconTooltip(kStartMs));
+
+    ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
+    // The tooltip may still cover the cell for a moment.
+    EXPECT_TRUE(WaitFor([&] { return CaptureTrayIconCell() == normal; }, kStartMs)) << "picture not restored";
+}
+
+TEST_F(AgentFaceTest, IconComesBackWhenTheTaskbarIsCreatedAgain) {
+    ASSERT_TRUE(WaitFor([&] { return TrayIconPresent(window_, kIconId); }, kStartMs));
+    // A restarted shell has forgotten every icon, then broadcasts "TaskbarCreated".
+    ASSERT_TRUE(DeleteTrayIcon(window_, kIconId));
+    ASSERT_FALSE(TrayIconPresent(window_, kIconId));
+    PostMessageA(window_, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return TrayIconPresent(window_, kIconId); }, kStartMs));
+}
+
+TEST_F(AgentFaceTest, DoubleClickOpensTheDashboardOrWithHideDashTheMenu) {
+    PostMessageA(window_, kTrayCallback, kIconId, WM_LBUTTONDBLCLK);
+    const std::string dashboard = suite_.shortDir() + "\\VdDash.exe ";
+    EXPECT_TRUE(WaitFor([&] { return suite_.Calls("VdDash.exe") == std::vector<std::string>{dashboard}; },
+                        kStartMs));
+    EXPECT_EQ(0, CountVisibleMenus());
+
+    const DWORD one = 1;
+    WriteAgentProtected("Custom", "HideDash", REG_DWORD, &one, sizeof(one));
+    PostMessageA(window_, kTrayCallback, kIconId, WM_LBUTTONDBLCLK);
+    EXPECT_NE(nullptr, vd::testing::WaitForWindow("#32768", nullptr, kStartMs)) << "no popup menu";
+    PressKeys({VK_ESCAPE});
+    EXPECT_EQ(1u, suite_.Calls("VdDash.exe").size());
+}
+
+TEST_F(AgentFaceTest, SecondRightClickWhileTheMenuShowsOpensNoSecondMenu) {
+    PostMessageA(window_, kTrayCallback, kIconId, WM_RBUTTONUP);
+    ASSERT_NE(nullptr, vd::testing::WaitForWindow("#32768", nullptr, kStartMs)) << "no popup menu";
+    PostMessageA(window_, kTrayCallback, kIconId, WM_RBUTTONUP);
+    Sleep(500);
+    EXPECT_EQ(1, CountVisibleMenus());
+    PressKeys({VK_ESCAPE});
+    ASSERT_TRUE(WaitFor([] { return CountVisibleMenus() == 0; }, kStartMs));
+    // The menu is offered again once the first one has closed.
+    ChooseFromMenu({VK_UP, VK_RETURN});  // Exit asks for confirmation
+    HWND box = WaitForMessageBox(GetProcessId(agent_.get()), kStartMs);
+    ASSERT_NE(nullptr, box);
+    AnswerMessageBox(box, IDNO);
 }
 
 TEST_F(AgentFaceTest, PopupEntriesComeFromTheDefinitionsAndReachTheHandler) {
