@@ -3,12 +3,18 @@
 //   /menu            right click: the agent opens its popup menu
 //   /menu:N          then opens the submenu of the Nth entry (keyboard; a
 //                    negative N counts from the end, -1 being the exit entry)
+//   /enter           presses Enter: chooses the selected menu entry
 //   /dblclick        double click
-// Exit code 0 when the agent's window was found.
+//   /exit            the menu's exit command, its question answered Yes;
+//                    waits (bounded) until the agent has ended
+// Exit code 0 when the agent's window was found (and, with /exit, the agent
+// ended).
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "owners.h"
 
 namespace {
 
@@ -32,6 +38,38 @@ bool WaitForMenu() {
     return false;
 }
 
+struct PromptSearch {
+    DWORD processId;
+    HWND box;
+};
+
+BOOL CALLBACK FindPrompt(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<PromptSearch*>(context);
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof(className));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
+// Command 102 asks "exit?" in a message box of the agent's process.
+bool ExitAgent(HWND agent) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(agent, &processId);
+    vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return false;
+    PostMessageA(agent, WM_COMMAND, 102, 0);
+    PromptSearch search = {processId, nullptr};
+    for (int i = 0; i < 100 && !search.box; ++i) {
+        EnumWindows(FindPrompt, reinterpret_cast<LPARAM>(&search));
+        if (!search.box) Sleep(50);
+    }
+    if (search.box) PostMessageA(search.box, WM_COMMAND, IDYES, 0);
+    return search.box && WaitForSingleObject(process.get(), 15000) == WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +77,11 @@ int main(int argc, char** argv) {
     if (!agent) return 1;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i] + (argv[i][0] == '/' || argv[i][0] == '-');
-        if (!strcmp(option, "dblclick")) {
+        if (!strcmp(option, "exit")) {
+            if (!ExitAgent(agent)) return 2;
+        } else if (!strcmp(option, "enter")) {
+            PressKey(VK_RETURN);
+        } else if (!strcmp(option, "dblclick")) {
             PostMessageA(agent, kTrayCallbackMessage, 786, WM_LBUTTONDBLCLK);
         } else if (!strncmp(option, "menu", 4)) {
             // The menu opens at the cursor: put it where the notification area is.
