@@ -85,3 +85,25 @@ set(VD_IDL_INCLUDE /usr/include/wine/wine/windows CACHE PATH "System IDL files f
 # Installed layout: one flat program folder plus App/.
 set(VD_INSTALL_BIN .)
 set(VD_INSTALL_APP App)
+
+# The suite's build: every module of the agent layer carries it in its
+# version resource, and the update check reports it per file.
+set(VD_SUITE_VERSION 4.2.0.17)
+
+# vd_version_resource(<target> <file name> <description>)
+# Adds the suite's version resource to a program or DLL.
+function(vd_version_resource target file_name description)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(VD_FILE_TYPE VFT_APP)
+  else()
+    set(VD_FILE_TYPE VFT_DLL)
+  endif()
+  set(VD_VERSION ${VD_SUITE_VERSION})
+  string(REPLACE "." "," VD_VERSION_COMMAS ${VD_SUITE_VERSION})
+  set(VD_FILE_NAME ${file_name})
+  set(VD_DESCRIPTION ${description})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
