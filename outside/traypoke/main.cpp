@@ -38,36 +38,30 @@ bool WaitForMenu() {
     return false;
 }
 
-struct PromptSearch {
-    DWORD processId;
-    HWND box;
-};
-
-BOOL CALLBACK FindPrompt(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<PromptSearch*>(context);
+// The visible message box among a thread's windows.
+BOOL CALLBACK FindPrompt(HWND window, LPARAM found) {
     char className[16] = "";
     GetClassNameA(window, className, sizeof(className));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    search->box = window;
+    if (strcmp(className, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
 }
 
-// Command 102 asks "exit?" in a message box of the agent's process.
+// Command 102 asks "exit?" in a message box of the thread that owns the
+// agent's window.
 bool ExitAgent(HWND agent) {
     DWORD processId = 0;
-    GetWindowThreadProcessId(agent, &processId);
+    const DWORD thread = GetWindowThreadProcessId(agent, &processId);
     vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process) return false;
     PostMessageA(agent, WM_COMMAND, 102, 0);
-    PromptSearch search = {processId, nullptr};
-    for (int i = 0; i < 100 && !search.box; ++i) {
-        EnumWindows(FindPrompt, reinterpret_cast<LPARAM>(&search));
-        if (!search.box) Sleep(50);
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        EnumThreadWindows(thread, FindPrompt, reinterpret_cast<LPARAM>(&box));
+        if (!box) Sleep(50);
     }
-    if (search.box) PostMessageA(search.box, WM_COMMAND, IDYES, 0);
-    return search.box && WaitForSingleObject(process.get(), 15000) == WAIT_OBJECT_0;
+    if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
+    return box && WaitForSingleObject(process.get(), 15000) == WAIT_OBJECT_0;
 }
 
 }  // namespace
