@@ -136,7 +136,7 @@ TEST_F(AgentFaceTest, DoubleClickOpensTheDashboardOrWithHideDashTheMenu) {
     PostMessageA(window_, kTrayCallback, kIconId, WM_LBUTTONDBLCLK);
     EXPECT_NE(nullptr, vd::testing::WaitForWindow("#32768", nullptr, kStartMs)) << "no popup menu";
     PressKeys({VK_ESCAPE});
-    EXPECT_EQ(1u, suite_.Calls("VdDash.exe").size());
+    EXPECT_FALSE(WaitFor([&] { return suite_.Calls("VdDash.exe").size() > 1; }, 2000)) << "dashboard opened";
 }
 
 TEST_F(AgentFaceTest, SecondRightClickWhileTheMenuShowsOpensNoSecondMenu) {
