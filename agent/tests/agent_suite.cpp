@@ -1,6 +1,5 @@
 #include "agent_suite.h"
 
-#include <shellapi.h>
 #include <shlwapi.h>
 #include <stdio.h>
 
@@ -22,16 +21,6 @@ const char* const kRequiredClasses[] = {
     "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}",
 };
 const char kPlaceholderServer[] = "placeholder-server.dll";
-
-void RemoveTree(const std::string& path) {
-    std::string from = path;
-    from.push_back('\0');
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationA(&op);
-}
 
 void CopyFolderFiles(const std::string& from, const std::string& to, const char* pattern) {
     WIN32_FIND_DATAA found;
@@ -88,7 +77,7 @@ AgentSuiteCopy::AgentSuiteCopy() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof(temp), temp);
     dir_ = std::string(temp) + "vd-agent-suite";
-    RemoveTree(dir_);
+    vd::testing::RemoveTree(dir_);
     CreateDirectoryA(dir_.c_str(), nullptr);
     CreateDirectoryA((dir_ + "\\App").c_str(), nullptr);
     const std::string suite = vd::testing::SuiteDir();
@@ -113,7 +102,7 @@ AgentSuiteCopy::AgentSuiteCopy() {
 AgentSuiteCopy::~AgentSuiteCopy() {
     for (const std::string& clsid : placeholderClasses_)
         SHDeleteKeyA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid).c_str());
-    RemoveTree(dir_);
+    vd::testing::RemoveTree(dir_);
 }
 
 std::string AgentSuiteCopy::shortDir() const {

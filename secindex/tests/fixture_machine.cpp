@@ -1,6 +1,5 @@
 #include "fixture_machine.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <gtest/gtest.h>
@@ -53,12 +52,7 @@ void FixtureMachine::RemoveEverything() {
     for (const std::string& file : files_) DeleteFileA(file.c_str());
     files_.clear();
     // The scratch folder holds only what a test put there.
-    std::string from = scratch_ + '\0';
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    SHFileOperationA(&operation);
+    vd::testing::RemoveTree(scratch_);
 }
 
 std::string FixtureMachine::Expand(const char* path) const {

@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -56,6 +57,16 @@ Handle StartProcess(const std::string& commandLine, const char* workingDir) {
         return Handle();
     CloseHandle(info.hThread);
     return Handle(info.hProcess);
+}
+
+void RemoveTree(const std::string& path) {
+    std::string from = path;
+    from.push_back('\0');  // the operation takes a list of paths ended by an empty one
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    SHFileOperationA(&op);
 }
 
 bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {

@@ -33,6 +33,9 @@ bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode
 // A top-level window of this class (and title, when given), waiting up to timeoutMs.
 HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs);
 
+// A folder and everything in it removed (quietly; a missing folder is fine).
+void RemoveTree(const std::string& path);
+
 // The suite's registry tree (HKLM\SOFTWARE\VandrelNet) removed.
 void DeleteSuiteTree();
 

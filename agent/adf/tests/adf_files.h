@@ -1,7 +1,6 @@
 #pragma once
 // ADF fixtures written to a scratch folder and parsed by the real XML class.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
@@ -17,11 +16,11 @@ public:
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
         path_ = std::string(temp) + name;
-        Remove();
+        vd::testing::RemoveTree(path_);
         CreateDirectoryA(path_.c_str(), nullptr);
         CreateDirectoryA((path_ + "\\App").c_str(), nullptr);
     }
-    ~ScratchFolder() { Remove(); }
+    ~ScratchFolder() { vd::testing::RemoveTree(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -37,16 +36,6 @@ public:
     }
 
 private:
-    void Remove() const {
-        std::string from = path_;
-        from.push_back('\0');
-        SHFILEOPSTRUCTA op{};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        SHFileOperationA(&op);
-    }
-
     std::string path_;
 };
 
