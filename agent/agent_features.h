@@ -18,7 +18,7 @@
 
 namespace vd::agent {
 
-// --- COM server (pending_com_server.cpp) ---
+// --- COM server (com/registration.cpp, com/agent_object.cpp) ---
 // "RegServer" / "UnregServer": the process exit code.
 HRESULT RegisterAgentServer();
 HRESULT UnregisterAgentServer();
@@ -29,7 +29,7 @@ HRESULT RegisterAgentObject(AgentState& agent);
 // Harmless when nothing is registered.
 void RevokeAgentObject(AgentState& agent);
 
-// --- Tray icon and popup menu (pending_tray.cpp) ---
+// --- Tray icon and popup menu (tray/tray.cpp) ---
 // Adds or updates the notification icon (NIM_MODIFY, else NIM_ADD).
 BOOL RefreshTrayIcon(AgentState& agent);
 // NIM_DELETE; harmless when there is no icon.
@@ -41,7 +41,7 @@ bool FillSubmenu(AgentState& agent, HMENU menu);
 // Asks every icon-state application for its state (attention list).
 void PollIconStates(AgentState& agent);
 
-// --- Menu actions (pending_menu_actions.cpp) ---
+// --- Menu actions (actions/menu_actions.cpp) ---
 // Command 100: takes over `request` (freed with CoTaskMemFree, whoever fails).
 void StartHandler(AgentState& agent, wchar_t* request);
 // Command 107: 0 when a link was opened, ERROR_INVALID_DATA when none.

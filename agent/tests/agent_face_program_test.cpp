@@ -103,16 +103,18 @@ protected:
 TEST_F(AgentFaceTest, AttentionSwitchesTheTaskbarPictureAndNamesTheApplicationInTheTooltip) {
     EXPECT_EQ(E_POINTER, notify_->SetIconState(nullptr, 2));
     EXPECT_EQ(E_INVALIDARG, notify_->SetIconState(L"", 2));
-    std::vector<COLORREF> normal;
-    ASSERT_TRUE(WaitFor([&] { return !(normal = CaptureTrayIconCell()).empty(); }, kStartMs)) << "no taskbar";
+    ASSERT_TRUE(WaitFor([&] { return TrayIconPresent(window_, kIconId); }, kStartMs));
+    const TrayPictures normal = CaptureSettledTrayCells(kStartMs);
+    ASSERT_FALSE(normal.empty()) << "no taskbar";
 
     ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 2));
-    EXPECT_TRUE(WaitFor([&] { return CaptureTrayIconCell() != normal; }, kStartMs)) << "picture unchanged";
-    EXPECT_EQ("Sample Tool: needs attention", HoverTrayIconTooltip(kStartMs));
+    int cell = -1;
+    ASSERT_TRUE(WaitFor([&] { return (cell = ChangedTrayCell(normal)) >= 0; }, kStartMs)) << "no picture changed";
+    EXPECT_EQ("Sample Tool: needs attention", HoverTrayCellTooltip(cell, kStartMs));
 
     ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
-    // The tooltip may still cover the cell for a moment.
-    EXPECT_TRUE(WaitFor([&] { return CaptureTrayIconCell() == normal; }, kStartMs)) << "picture not restored";
+    // The tooltip may still cover the icon for a moment.
+    EXPECT_TRUE(WaitFor([&] { return CaptureTrayCell(cell) == normal[cell]; }, kStartMs)) << "picture not restored";
 }
 
 TEST_F(AgentFaceTest, IconComesBackWhenTheTaskbarIsCreatedAgain) {

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "owners.h"
 #include "testkit.h"
 
@@ -9,19 +11,57 @@ namespace vd::agent::testing {
 
 namespace {
 
-// The taskbar draws each icon in a cell of the small icon size plus a
-// two-pixel border on each side.
+// The taskbar draws its icons from its right end leftwards, each in a cell of
+// the small icon size plus a two-pixel border on each side.
 constexpr int kCellBorder = 2;
 
-bool RightmostIconCell(RECT* cell) {
+BOOL CALLBACK FindButtonsEnd(HWND child, LPARAM end) {
+    char className[16] = "";
+    GetClassNameA(child, className, sizeof(className));
+    RECT button;
+    if (lstrcmpiA(className, "Button") == 0 && IsWindowVisible(child) && GetWindowRect(child, &button))
+        *reinterpret_cast<LONG*>(end) = std::max(*reinterpret_cast<LONG*>(end), button.right);
+    return TRUE;
+}
+
+// The screen rectangles of the cells between the taskbar's last button (the
+// start button and the window buttons) and its right end.
+std::vector<RECT> TrayCells() {
     HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
-    if (!taskbar || !IsWindowVisible(taskbar)) return false;
-    RECT client;
-    GetClientRect(taskbar, &client);
-    MapWindowPoints(taskbar, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT bar;
+    if (!taskbar || !IsWindowVisible(taskbar) || !GetClientRect(taskbar, &bar)) return {};
+    MapWindowPoints(taskbar, nullptr, reinterpret_cast<POINT*>(&bar), 2);
+    LONG buttonsEnd = bar.left;
+    EnumChildWindows(taskbar, FindButtonsEnd, reinterpret_cast<LPARAM>(&buttonsEnd));
     const int width = GetSystemMetrics(SM_CXSMICON) + 2 * kCellBorder;
-    *cell = {client.right - width, client.top, client.right, client.bottom};
-    return true;
+    std::vector<RECT> cells;
+    for (LONG right = bar.right; right - width >= buttonsEnd; right -= width)
+        cells.push_back({right - width, bar.top, right, bar.bottom});
+    return cells;
+}
+
+std::vector<COLORREF> CaptureScreen(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    WindowDc screen(nullptr);
+    MemoryDc memory(CreateCompatibleDC(screen.get()));
+    GdiObject bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    if (!memory || !bitmap) return {};
+    {
+        SelectedObject selected(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY);
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<COLORREF> pixels(size_t(width) * height);
+    if (!GetDIBits(memory.get(), static_cast<HBITMAP>(bitmap.get()), 0, height, pixels.data(), &info,
+                   DIB_RGB_COLORS))
+        return {};
+    return pixels;
 }
 
 void MoveMouseTo(int x, int y) {
@@ -67,20 +107,39 @@ bool TrayIconPresent(HWND owner, UINT id) { return NotifyIcon(NIM_MODIFY, owner,
 
 bool DeleteTrayIcon(HWND owner, UINT id) { return NotifyIcon(NIM_DELETE, owner, id); }
 
-std::vector<COLORREF> CaptureTrayIconCell() {
-    RECT cell;
-    if (!RightmostIconCell(&cell)) return {};
-    WindowDc screen(nullptr);
-    std::vector<COLORREF> pixels;
-    for (int y = cell.top; y < cell.bottom; ++y)
-        for (int x = cell.left; x < cell.right; ++x) pixels.push_back(GetPixel(screen.get(), x, y));
-    return pixels;
+TrayPictures CaptureTrayCells() {
+    TrayPictures pictures;
+    for (const RECT& cell : TrayCells()) pictures.push_back(CaptureScreen(cell));
+    return pictures;
 }
 
-std::string HoverTrayIconTooltip(DWORD timeoutMs) {
-    RECT cell;
-    if (!RightmostIconCell(&cell)) return {};
-    const int x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom) / 2;
+std::vector<COLORREF> CaptureTrayCell(int cell) {
+    const std::vector<RECT> cells = TrayCells();
+    return cell >= 0 && size_t(cell) < cells.size() ? CaptureScreen(cells[cell]) : std::vector<COLORREF>();
+}
+
+TrayPictures CaptureSettledTrayCells(DWORD timeoutMs) {
+    TrayPictures last, now;
+    const bool settled = vd::testing::WaitFor([&] {
+        last = std::move(now);
+        Sleep(200);
+        now = CaptureTrayCells();
+        return !now.empty() && now == last;
+    }, timeoutMs, 0);
+    return settled ? now : TrayPictures();
+}
+
+int ChangedTrayCell(const TrayPictures& before) {
+    const TrayPictures now = CaptureTrayCells();
+    for (size_t cell = 0; cell < now.size() && cell < before.size(); ++cell)
+        if (now[cell] != before[cell]) return int(cell);
+    return -1;
+}
+
+std::string HoverTrayCellTooltip(int cell, DWORD timeoutMs) {
+    const std::vector<RECT> cells = TrayCells();
+    if (cell < 0 || size_t(cell) >= cells.size()) return {};
+    const int x = (cells[cell].left + cells[cell].right) / 2, y = (cells[cell].top + cells[cell].bottom) / 2;
     TooltipSearch search;
     int nudge = 0;
     vd::testing::WaitFor([&] {

@@ -1,5 +1,5 @@
 #pragma once
-// The agent's face beyond the entry points of features.h: the attention
+// The agent's face beyond the entry points of agent_features.h: the attention
 // state that applications set, and the popup menu the tray callback shows.
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent_features.h"
 #include "agent_object.h"
 #include "agent_test_state.h"
 #include "keyed_object.h"
@@ -74,6 +75,9 @@ protected:
     }
     void TearDown() override {
         Pump();
+        // An attention change shows the icon; a shell keeps icons whose
+        // window is gone, and they would crowd the later taskbar tests.
+        vd::agent::RemoveTrayIcon(Agent());
         DestroyWindow(Agent().window);
         vd::agent::testing::PrepareAgentState(nullptr, "");
     }
