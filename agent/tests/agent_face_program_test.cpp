@@ -67,6 +67,9 @@ protected:
 
     void SetUp() override {
         SuiteRegistryTest::SetUp();
+        StartAgent();
+    }
+    void StartAgent() {
         agent_ = suite_.StartAgent("/nosplash /nowow");
         ASSERT_TRUE(agent_);
         window_ = vd::testing::WaitForWindow(kWindowClass, kWindowClass, kStartMs);
@@ -115,6 +118,30 @@ TEST_F(AgentFaceTest, AttentionSwitchesTheTaskbarPictureAndNamesTheApplicationIn
     ASSERT_EQ(S_OK, notify_->SetIconState(L"Sample Tool", 1));
     // The tooltip may still cover the icon for a moment.
     EXPECT_TRUE(WaitFor([&] { return CaptureTrayCell(cell) == normal[cell]; }, kStartMs)) << "picture not restored";
+}
+
+// The sample asks for attention before the agent runs; the agent learns of
+// it at its first timer tick, 30 seconds after it started.
+class AgentFirstTickTest : public AgentFaceTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        sample_ = vd::testing::StartSampleApp();
+        ASSERT_TRUE(sample_);
+        ASSERT_TRUE(vd::testing::SetSampleIconState(2));
+        StartAgent();
+    }
+};
+
+TEST_F(AgentFirstTickTest, PollsTheApplicationsAndShowsTheirAttention) {
+    ASSERT_TRUE(WaitFor([&] { return TrayIconPresent(window_, kIconId); }, kStartMs));
+    const TrayPictures started = CaptureSettledTrayCells(kStartMs);
+    ASSERT_FALSE(started.empty()) << "no taskbar";
+    constexpr DWORD kFirstTickMs = 30000;
+    int cell = -1;
+    ASSERT_TRUE(WaitFor([&] { return (cell = ChangedTrayCell(started)) >= 0; }, kFirstTickMs + kStartMs))
+        << "no picture changed";
+    EXPECT_EQ("Sample Tool: needs attention", HoverTrayCellTooltip(cell, kStartMs));
 }
 
 TEST_F(AgentFaceTest, IconComesBackWhenTheTaskbarIsCreatedAgain) {

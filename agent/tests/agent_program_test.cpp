@@ -49,6 +49,37 @@ std::string RunValue(const char* name) {
 
 bool LogHas(const std::string& line) { return ResultLogContains(kAgentLogCategory, line); }
 
+// Points a registered class's in-process server at another file, and back
+// at its own when the test ends.
+class ServerFileSwap {
+public:
+    ServerFileSwap(const char* clsid, const std::string& file) {
+        const std::string path = std::string("CLSID\\") + clsid + "\\InprocServer32";
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key_.receive()) !=
+            ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof(original_);
+        if (RegQueryValueExA(key_.get(), nullptr, nullptr, &type_, reinterpret_cast<BYTE*>(original_), &size) !=
+            ERROR_SUCCESS) {
+            key_.reset();
+            return;
+        }
+        originalSize_ = size;
+        RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                       DWORD(file.size() + 1));
+    }
+    ~ServerFileSwap() {
+        if (key_) RegSetValueExA(key_.get(), nullptr, 0, type_, reinterpret_cast<const BYTE*>(original_), originalSize_);
+    }
+    explicit operator bool() const { return bool(key_); }
+
+private:
+    RegKey key_;
+    DWORD type_ = REG_SZ;
+    char original_[MAX_PATH] = "";
+    DWORD originalSize_ = 0;
+};
+
 class AgentProgramTest : public vd::testing::SuiteRegistryTest {
 protected:
     void SetUp() override {
@@ -200,7 +231,10 @@ TEST_F(AgentProgramTest, HiddenDashboardIsNeverOpened) {
     PostMessageA(window, WM_COMMAND, 103, 0);
     PostMessageA(window, WM_COMMAND, 701, 0);
     ExitAgent(agent);
-    EXPECT_EQ(suite_.Calls("VdDash.exe"), std::vector<std::string>{suite_.shortDir() + "\\VdDash.exe /start kdr"});
+    // The started stand-in records its command line on its own time.
+    const std::vector<std::string> expected = {suite_.shortDir() + "\\VdDash.exe /start kdr"};
+    EXPECT_TRUE(WaitFor([&] { return suite_.Calls("VdDash.exe") == expected; }, kStartMs));
+    EXPECT_FALSE(WaitFor([&] { return suite_.Calls("VdDash.exe").size() > 1; }, 1000)) << "dashboard opened";
 }
 
 TEST_F(AgentProgramTest, ScheduledUpdateStartFollowsTheAgentValue) {
@@ -275,6 +309,34 @@ TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
         if (!row.logLine.empty()) {
             EXPECT_TRUE(LogHas(row.logLine));
         }
+    }
+}
+
+TEST_F(AgentProgramTest, XmlParsersAreTriedInTurnAndNeitherEndsTheAgent) {
+    const std::string first = suite_.shortDir() + "\\gone1.dll", second = suite_.shortDir() + "\\gone2.dll";
+    const std::string firstLine = "CheckXMLComponent: Missing Component: '" + first + "'";
+    const std::string secondLine = "CheckXMLComponent: Missing Component: '" + second + "'";
+    ServerFileSwap firstParser("{2933BF90-7B36-11D2-B20E-00C04F983E60}", first);
+    ASSERT_TRUE(firstParser);
+    {
+        SCOPED_TRACE("the second parser stands in for the first");
+        HANDLE agent = StartRunning("");
+        EXPECT_TRUE(LogHas(firstLine));
+        ExitAgent(agent);
+    }
+    ServerFileSwap secondParser("{F6D90F11-9C73-11D3-B32E-00C04F990BB4}", second);
+    ASSERT_TRUE(secondParser);
+    {
+        SCOPED_TRACE("no parser");
+        vd::testing::DeleteSuiteTree();
+        HANDLE agent = Start("");
+        HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Flat(MessageBoxText(box)), Flat(Message(63, Message(1).c_str())));
+        AnswerMessageBox(box, IDOK);
+        EXPECT_EQ(WaitForExit(agent, kStartMs), 1u);
+        EXPECT_TRUE(LogHas(firstLine));
+        EXPECT_TRUE(LogHas(secondLine));
     }
 }
 

@@ -32,6 +32,15 @@ Handle StartSampleApp() {
     return process;
 }
 
+bool SetSampleIconState(LONG state) {
+    DWORD code = 1;
+    if (!RunProcess(Program() + " /IconState:" + std::to_string(state), 10000, &code) || code != 0) return false;
+    ComPtr<IAppControl> control;
+    if (FAILED(GetRunningKeyedObject(kSampleAppClassId, IID_IAppControl, control.receiveVoid()))) return false;
+    LONG now = 0;
+    return WaitFor([&] { return SUCCEEDED(control->GetIconState(&now)) && now == state; }, 5000);
+}
+
 void StopSampleApp(Handle* process) {
     if (!*process || WaitForSingleObject(process->get(), 0) != WAIT_TIMEOUT) return;
     ComPtr<IAppControl> control;

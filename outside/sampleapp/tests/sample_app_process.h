@@ -17,6 +17,10 @@ void UnregisterSampleApp();
 // test runner's output pipes) and waits until its class is in the running
 // object table. COM must be initialized. Empty handle on failure.
 Handle StartSampleApp();
+// Switches the running sample's icon state from its command line (the
+// sample tells a running agent itself) and waits until the sample answers
+// with it.
+bool SetSampleIconState(LONG state);
 // Shutdown through IAppControl, then waits for the process (terminated after 10 s).
 void StopSampleApp(Handle* process);
 
