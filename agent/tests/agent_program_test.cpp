@@ -53,31 +53,24 @@ bool LogHas(const std::string& line) { return ResultLogContains(kAgentLogCategor
 // at its own when the test ends.
 class ServerFileSwap {
 public:
-    ServerFileSwap(const char* clsid, const std::string& file) {
-        const std::string path = std::string("CLSID\\") + clsid + "\\InprocServer32";
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key_.receive()) !=
-            ERROR_SUCCESS)
-            return;
-        DWORD size = sizeof(original_);
-        if (RegQueryValueExA(key_.get(), nullptr, nullptr, &type_, reinterpret_cast<BYTE*>(original_), &size) !=
-            ERROR_SUCCESS) {
-            key_.reset();
-            return;
-        }
-        originalSize_ = size;
-        RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
-                       DWORD(file.size() + 1));
+    ServerFileSwap(const char* clsid, const std::string& file)
+        : path_(std::string("CLSID\\") + clsid + "\\InprocServer32") {
+        swapped_ = ReadSetting(HKEY_CLASSES_ROOT, path_.c_str(), nullptr, &type_, original_, &size_, 0) ==
+                       ERROR_SUCCESS &&
+                   WriteSetting(HKEY_CLASSES_ROOT, path_.c_str(), nullptr, REG_SZ, file.c_str(),
+                                DWORD(file.size() + 1), 0) == ERROR_SUCCESS;
     }
     ~ServerFileSwap() {
-        if (key_) RegSetValueExA(key_.get(), nullptr, 0, type_, reinterpret_cast<const BYTE*>(original_), originalSize_);
+        if (swapped_) WriteSetting(HKEY_CLASSES_ROOT, path_.c_str(), nullptr, type_, original_, size_, 0);
     }
-    explicit operator bool() const { return bool(key_); }
+    explicit operator bool() const { return swapped_; }
 
 private:
-    RegKey key_;
+    std::string path_;
     DWORD type_ = REG_SZ;
     char original_[MAX_PATH] = "";
-    DWORD originalSize_ = 0;
+    DWORD size_ = sizeof(original_);
+    bool swapped_ = false;
 };
 
 class AgentProgramTest : public vd::testing::SuiteRegistryTest {
@@ -312,7 +305,7 @@ TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
     }
 }
 
-TEST_F(AgentProgramTest, XmlParsersAreTriedInTurnAndNeitherEndsTheAgent) {
+TEST_F(AgentProgramTest, XmlParsersAreTriedInTurnAndHavingNoneEndsTheAgent) {
     const std::string first = suite_.shortDir() + "\\gone1.dll", second = suite_.shortDir() + "\\gone2.dll";
     const std::string firstLine = "CheckXMLComponent: Missing Component: '" + first + "'";
     const std::string secondLine = "CheckXMLComponent: Missing Component: '" + second + "'";
