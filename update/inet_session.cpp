@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "connection_monitor.h"
+#include "netmonitor/connection_monitor.h"
 #include "field_text.h"
 #include "response_buffer.h"
 #include "update_log.h"

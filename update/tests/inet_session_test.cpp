@@ -6,8 +6,8 @@
 
 #include "inet_session.h"
 #include "loopback_server.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 
 namespace {
 
