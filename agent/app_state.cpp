@@ -1,10 +1,10 @@
 #include "app_state.h"
 
-#include <shlobj.h>
 #include <string.h>
 
 #include "customization/customization.h"
 #include "support/settings.h"
+#include "support/suite_folders.h"
 
 namespace vd::agent {
 
@@ -18,26 +18,6 @@ bool IsFile(const std::string& path) {
     return search && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadPlainString(const char* path, const char* name, char* out, DWORD capacity) {
-    DWORD type = 0, size = capacity - 1;
-    memset(out, 0, capacity);
-    return ReadSetting(HKEY_LOCAL_MACHINE, path, name, &type, out, &size, 0) == ERROR_SUCCESS &&
-           type == REG_SZ && out[0];
-}
-
-std::string ProgramFilesFolder() {
-    char folder[MAX_PATH] = "";
-    LPITEMIDLIST list = nullptr;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAM_FILES, &list)) && list) {
-        const BOOL ok = SHGetPathFromIDListA(list, folder);
-        CoTaskMemFree(list);
-        if (ok && folder[0]) return folder;
-    }
-    if (ReadPlainString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", folder, sizeof(folder)))
-        return folder;
-    return std::string();
-}
-
 }  // namespace
 
 int ApplicationState(AppIndex app) {
@@ -48,15 +28,6 @@ int ApplicationState(AppIndex app) {
         return static_cast<int>(state);
     if (app == kAppGxe && IsFile(AntiSpamProgramFile())) return kAppStatePresent;
     return kAppStateUnknown;
-}
-
-std::string AntiSpamProgramFile() {
-    char folder[MAX_PATH];
-    if (ReadPlainString("SOFTWARE\\VandrelNet\\Mailbane", "Install Dir", folder, sizeof(folder)))
-        return std::string(folder) + "\\Mailbane.exe";
-    const std::string programFiles = ProgramFilesFolder();
-    if (!programFiles.empty()) return programFiles + "\\VandrelNet\\Mailbane\\Mailbane.exe";
-    return "c:\\progra~1\\vandrelnet\\mailba~1\\Mailbane.exe";
 }
 
 bool AntivirusEditionFlag() {
@@ -117,9 +88,9 @@ void LegacyLibrary::Bind() {
     uninstallAgent_ = nullptr;
     if (!library_) return;
     getAppVersion_ = reinterpret_cast<DHGetAppVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(library_.get(), "DHGetAppVersion")));
+        reinterpret_cast<void*>(GetProcAddress(library_.get(), kGetAppVersionExport)));
     uninstallAgent_ = reinterpret_cast<DHUninstallAgentFn>(
-        reinterpret_cast<void*>(GetProcAddress(library_.get(), "DHUninstallAgent")));
+        reinterpret_cast<void*>(GetProcAddress(library_.get(), kUninstallAgentExport)));
 }
 
 }  // namespace vd::agent

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interfaces/vdback.h"
 #include "support/owners.h"
 
 namespace vd::agent {
@@ -21,8 +22,6 @@ constexpr int kAppStateUnknown = -1;
 
 // 1, 0, 8 or kAppStateUnknown.
 int ApplicationState(AppIndex app);
-// "<folder>\Mailbane.exe" of the anti-spam application.
-std::string AntiSpamProgramFile();
 // Bit 0 of the antivirus's protected "ProductType".
 bool AntivirusEditionFlag();
 
@@ -40,8 +39,6 @@ void SettleIsdusend();
 
 // "vdback.dll" beside the program. A missing library or export counts as
 // "not present".
-using DHGetAppVersionFn = int(WINAPI*)(unsigned kind);
-using DHUninstallAgentFn = int(WINAPI*)();
 class LegacyLibrary {
 public:
     // At initialization: a plain load.

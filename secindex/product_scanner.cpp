@@ -1,8 +1,8 @@
 #include "product_scanner.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "support/version_text.h"
 
 namespace vd::secindex {
 
@@ -16,24 +16,6 @@ std::string Join(const std::string& folder, const char* name) {
 std::string FolderOfPath(const std::string& path) {
     const size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// "a,b,c,d" or "a.b.c.d" as version dwords; false with fewer than four parts.
-bool VersionTextToDwords(const char* text, uint32_t* ms, uint32_t* ls) {
-    char copy[50];
-    snprintf(copy, sizeof(copy), "%s", text);
-    unsigned long parts[4];
-    size_t count = 0;
-    for (char* token = copy; count < 4;) {
-        char* end = token;
-        parts[count++] = strtoul(token, &end, 10);
-        if (*end != ',' && *end != '.') break;
-        token = end + 1;
-    }
-    if (count < 4) return false;
-    *ms = uint32_t(parts[0] << 16 | (parts[1] & 0xFFFF));
-    *ls = uint32_t(parts[2] << 16 | (parts[3] & 0xFFFF));
-    return true;
 }
 
 // A SYSTEMTIME as stored in a registry value, little-endian words.
@@ -157,7 +139,7 @@ std::string ProductScanner::FolderPath(const Folder& folder) const {
 bool ProductScanner::MeetsMinimum(const DetectionRow& row, uint32_t ms, uint32_t ls) const {
     if (!row.minimumVersion) return true;
     uint32_t minMS = 0, minLS = 0;
-    if (!VersionTextToDwords(row.minimumVersion, &minMS, &minLS)) return false;
+    if (!ParseVersionQuad(row.minimumVersion, &minMS, &minLS)) return false;
     return ms > minMS || (ms == minMS && ls >= minLS);
 }
 
