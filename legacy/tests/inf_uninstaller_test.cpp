@@ -1,10 +1,12 @@
 // The uninstall engine run on test descriptions (legacy_test_module.dll, ids
-// 201 to 205) against a scratch tree under "<Program Files>\VdLegacyTest".
+// 201 to 206) against a scratch tree under "<Program Files>\VdLegacyTest".
 #include "legacy/inf_uninstaller.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "legacy/tests/legacy_fixture.h"
 #include "legacy/tests/old_agent_stand_in.h"
@@ -22,6 +24,7 @@ constexpr WORD kBadSignatureInf = 202;
 constexpr WORD kBadVersionInf = 203;
 constexpr WORD kServersInf = 204;
 constexpr WORD kShutDownInf = 205;
+constexpr WORD kLinkedTreeInf = 206;
 const char kTestKey[] = "Software\\VdLegacyTest";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -182,6 +185,27 @@ TEST_F(InfUninstallerTest, ShutDownClosesTheOldAgentsWindowFirst) {
     ASSERT_TRUE(uninstaller.loaded());
     uninstaller.Run();
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(agent.get(), 0)) << "Run waits for the old agent to end";
+}
+
+
+// Run by reparse_point_test.sh, which makes the tree with a folder link in it.
+TEST(LinkedTree, AFolderLinkIsRemovedWithoutEnteringIt) {
+    const char* tree = getenv("VD_LEGACY_LINKED_TREE");
+    if (!tree || !*tree) GTEST_SKIP() << "needs the folder link that reparse_point_test.sh makes";
+    const std::string root = tree;
+    Library module(LoadLibraryA((vd::testing::BinDir() + "\\legacy_test_module.dll").c_str()));
+    ASSERT_TRUE(module);
+    ASSERT_NE(0u, GetFileAttributesA((root + "\\Tree\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    InfUninstaller uninstaller(module.get(), kLinkedTreeInf);
+    ASSERT_TRUE(uninstaller.loaded());
+    uninstaller.Run();
+    EXPECT_TRUE(Exists(root + "\\Outside\\precious.txt")) << "the link's target is somebody else's";
+    EXPECT_FALSE(Exists(root + "\\Tree\\own.txt"));
+    // Wine reports the host's link as a reparse point but cannot remove it
+    // as a folder; on Windows the junction goes, and the tree with it.
+    const bool linkRemains = testing::UnderWine();
+    EXPECT_EQ(linkRemains, Exists(root + "\\Tree\\link"));
+    EXPECT_EQ(linkRemains, Exists(root + "\\Tree"));
 }
 
 }  // namespace
