@@ -40,6 +40,28 @@ bool IsFoundFile(const std::string& path) {
     return search && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The registered server of a class as a file path: surrounding quotes
+// stripped and environment references expanded, as registrations made with
+// quotes or REG_EXPAND_SZ hold them. False when it does not fit 260 characters.
+bool ServerFileOfClass(const char* classId, std::string* out) {
+    char value[MAX_PATH + 1];
+    if (!ServerPathOfClass(classId, value, sizeof(value)) || !value[0]) return false;
+    std::string path = value;
+    if (path[0] == '"') {
+        const size_t close = path.find('"', 1);
+        path = path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    if (path.find('%') != std::string::npos) {
+        char expanded[MAX_PATH];
+        const DWORD length = ExpandEnvironmentStringsA(path.c_str(), expanded, sizeof(expanded));
+        if (!length || length > sizeof(expanded)) return false;
+        path = expanded;
+    }
+    if (path.empty() || path.size() >= MAX_PATH) return false;
+    *out = path;
+    return true;
+}
+
 bool ClassServerExists(const char* classId) {
     std::string server;
     return ServerFileOfClass(classId, &server) && IsExistingFile(server);

@@ -32,25 +32,6 @@ int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
     return 0;
 }
 
-bool ServerFileOfClass(const char* clsid, std::string* out) {
-    char value[MAX_PATH + 1];
-    if (!ServerPathOfClass(clsid, value, sizeof(value)) || !value[0]) return false;
-    std::string path = value;
-    if (path[0] == '"') {
-        const size_t close = path.find('"', 1);
-        path = path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    if (path.find('%') != std::string::npos) {
-        char expanded[MAX_PATH];
-        const DWORD length = ExpandEnvironmentStringsA(path.c_str(), expanded, sizeof(expanded));
-        if (!length || length > sizeof(expanded)) return false;
-        path = expanded;
-    }
-    if (path.empty() || path.size() >= MAX_PATH) return false;
-    *out = path;
-    return true;
-}
-
 ResourceModule::~ResourceModule() {
     if (module_) FreeLibrary(module_);
 }

@@ -3,8 +3,6 @@
 // table addressed by number), icons, pictures and dialog templates.
 #include <windows.h>
 
-#include <string>
-
 namespace vd {
 
 extern const char kResourceModuleName[];  // "BnRes.dll"
@@ -13,11 +11,6 @@ extern const char kResourceModuleName[];  // "BnRes.dll"
 // with or without braces, InprocServer32 first, then LocalServer32; the
 // default value as stored. Nonzero when found; out is emptied otherwise.
 int ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
-// The same as a file path: surrounding quotes stripped and environment
-// references expanded (registrations made with REG_EXPAND_SZ or quoted
-// paths). False when the class is unregistered or the path does not fit 260
-// characters.
-bool ServerFileOfClass(const char* clsid, std::string* out);
 
 class ResourceModule {
 public:
