@@ -110,6 +110,30 @@ TEST_F(InfUninstallerTest, OperationsRemoveWhatTheDescriptionNamesAndNothingElse
         << "nothing was in use";
 }
 
+TEST_F(InfUninstallerTest, AProgramGroupGoesWholeUnlessItHoldsACurrentApplicationsShortcut) {
+    const std::string group = testing::SpecialFolder(CSIDL_COMMON_PROGRAMS) + "\\VdLegacyTestGroup";
+    const std::string oldProgram = scratch_.Path("Old\\agent.exe");
+    MakeFile(oldProgram);
+    // The suite's program folder is the folder of the module that holds the description.
+    const std::string currentProgram = vd::testing::BinDir() + "\\VdAgent.exe";
+    struct Row { const char* what; bool withCurrentShortcut; bool groupRemains; };
+    const Row rows[] = {{"old shortcuts only", false, false}, {"a current application's shortcut", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::MakeShortcut(group + "\\Old Agent.lnk", oldProgram);
+        MakeFile(group + "\\readme.txt");
+        if (row.withCurrentShortcut) testing::MakeShortcut(group + "\\Current.lnk", currentProgram);
+        InfUninstaller uninstaller(module_.get(), kOperationsInf);
+        uninstaller.RemoveProgramGroup("VdLegacyTestGroup");
+        EXPECT_FALSE(Exists(group + "\\Old Agent.lnk"));
+        EXPECT_FALSE(Exists(group + "\\readme.txt"));
+        EXPECT_EQ(row.groupRemains, Exists(group));
+        EXPECT_EQ(row.withCurrentShortcut, Exists(group + "\\Current.lnk"));
+        EXPECT_TRUE(Exists(oldProgram));
+        vd::testing::RemoveTree(group);
+    }
+}
+
 TEST_F(InfUninstallerTest, DescriptionsOfAnotherFormatAreNotRun) {
     for (WORD id : {kBadSignatureInf, kBadVersionInf}) {
         SCOPED_TRACE(id);
