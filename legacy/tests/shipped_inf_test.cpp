@@ -126,30 +126,53 @@ TEST_F(ShippedUninstallTest, NtFamilyRemovesTheRemainsAndLeavesTheFileInUseForTh
     EXPECT_TRUE(Exists(Group("VandrelNet\\Vandrel Palisade.lnk")));
 }
 
-TEST_F(ShippedUninstallTest, Windows9xRemovesTheUsersRemainsAndListsTheFileInUseInWinInit) {
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, sizeof(windows));
-    const std::string winInit = std::string(windows) + "\\WinInit.Ini";
-    const std::string saved = winInit + ".vdtest";
-    MoveFileExA(winInit.c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING);
-    ASSERT_EQ(ERROR_SUCCESS, SHSetValueA(HKEY_CURRENT_USER, kAppDefaults, "Version", REG_SZ, "win98", 6));
+// The Windows folder's WinInit.Ini (and the copy a restart leaves of it)
+// set aside for a test and put back afterwards.
+class WinInitSetAside {
+public:
+    WinInitSetAside() {
+        char windows[MAX_PATH];
+        GetWindowsDirectoryA(windows, sizeof(windows));
+        path_ = std::string(windows) + "\\WinInit.Ini";
+        restartCopy_ = std::string(windows) + "\\WinInit.bak";  // Wine's restart renames the file to this
+        for (const std::string* file : {&path_, &restartCopy_})
+            MoveFileExA(file->c_str(), (*file + ".vdtest").c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    ~WinInitSetAside() {
+        for (const std::string* file : {&path_, &restartCopy_}) {
+            DeleteFileA(file->c_str());
+            MoveFileExA((*file + ".vdtest").c_str(), file->c_str(), 0);
+        }
+    }
+    const std::string& path() const { return path_; }
 
+private:
+    std::string path_;
+    std::string restartCopy_;
+};
+
+TEST_F(ShippedUninstallTest, Windows9xRemovesTheUsersRemainsAndListsTheFileInUseInWinInit) {
+    WinInitSetAside winInit;
+    ASSERT_EQ(ERROR_SUCCESS, SHSetValueA(HKEY_CURRENT_USER, kAppDefaults, "Version", REG_SZ, "win98", 6));
     MakeRemains(testing::SpecialFolder(CSIDL_PROGRAMS));
-    held_ = HoldOpen(Group("VandrelNet Agent\\Uninstall.lnk"));
+    const std::string inUse = Group("VandrelNet Agent\\Uninstall.lnk");
+    held_ = HoldOpen(inUse);
     ASSERT_TRUE(held_);
     DWORD exitCode = 0;
     const bool ran = vd::testing::RunProcess("\"" + vd::testing::BinDir() + "\\" + kDriver + "\" \"" +
                                                  vd::testing::SuiteDir() + "\\" + kLegacyLibraryName + "\"",
                                              60000, &exitCode);
-    const std::string text = ReadText(winInit);
     SHDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
-    DeleteFileA(winInit.c_str());
-    MoveFileExA(saved.c_str(), winInit.c_str(), MOVEFILE_REPLACE_EXISTING);
 
     ASSERT_TRUE(ran);
     EXPECT_EQ(1u, exitCode);
     ExpectRemainsGoneButTheCurrentShortcut();
-    EXPECT_EQ("\r\n[Rename]\r\nNUL=" + ShortPath(Group("VandrelNet Agent\\Uninstall.lnk")) + "\r\n", text);
+    EXPECT_EQ("\r\n[Rename]\r\nNUL=" + ShortPath(inUse) + "\r\n", ReadText(winInit.path()));
+
+    if (!testing::UnderWine()) GTEST_SKIP() << "WinInit.Ini is carried out at a real start of Windows 9x";
+    held_.reset();
+    ASSERT_TRUE(vd::testing::RunProcess("wineboot.exe -r", 60000, &exitCode));
+    EXPECT_FALSE(Exists(inUse));
 }
 
 }  // namespace
