@@ -1,6 +1,7 @@
 #include "legacy/server_unregistration.h"
 
 #include "support/owners.h"
+#include "support/process.h"
 
 namespace vd::legacy {
 
@@ -23,18 +24,14 @@ void UnregisterLibrary(const std::string& path) {
 void UnregisterProgram(const std::string& path, DWORD waitMs) {
     const size_t slash = path.find_last_of('\\');
     if (slash == std::string::npos) return;
-    const std::string folder = path.substr(0, slash);
-    std::string line = "\"" + path + "\" -unregserver";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.lpDesktop = const_cast<char*>("winsta0\\default");
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(),
-                        &startup, &info))
-        return;
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
-    WaitForSingleObject(process.get(), waitMs);
+    const std::string folder = path.substr(0, slash == 2 ? 3 : slash);  // "C:\" rather than "C:"
+    ProcessOptions options;
+    options.directory = folder.c_str();
+    options.creationFlags = NORMAL_PRIORITY_CLASS;
+    options.desktop = "winsta0\\default";
+    StartedProcess started;
+    if (StartProcess("\"" + path + "\" -unregserver", options, &started) == ERROR_SUCCESS)
+        WaitForSingleObject(started.process.get(), waitMs);
 }
 
 }  // namespace vd::legacy

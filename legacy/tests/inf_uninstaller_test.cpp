@@ -227,9 +227,8 @@ TEST(LinkedTree, AFolderLinkIsRemovedWithoutEnteringIt) {
     EXPECT_FALSE(Exists(root + "\\Tree\\own.txt"));
     // Wine reports the host's link as a reparse point but cannot remove it
     // as a folder; on Windows the junction goes, and the tree with it.
-    const bool linkRemains = testing::UnderWine();
-    EXPECT_EQ(linkRemains, Exists(root + "\\Tree\\link"));
-    EXPECT_EQ(linkRemains, Exists(root + "\\Tree"));
+    EXPECT_EQ(vd::testing::OnWineElse(true, false), Exists(root + "\\Tree\\link"));
+    EXPECT_EQ(vd::testing::OnWineElse(true, false), Exists(root + "\\Tree"));
 }
 
 }  // namespace

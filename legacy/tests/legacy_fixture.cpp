@@ -76,10 +76,6 @@ std::vector<std::string> PendingDeletions() {
     return paths;
 }
 
-bool UnderWine() {
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 LegacyScratch::LegacyScratch() : root_(SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VdLegacyTest") {
     vd::testing::RemoveTree(root_);
     CreateDirectoryA(root_.c_str(), nullptr);

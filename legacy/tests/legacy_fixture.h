@@ -21,9 +21,6 @@ bool Exists(const std::string& path);
 std::vector<std::string> RecordedCalls(const std::string& path);
 // The paths listed for deletion at the next start (the NT family's list).
 std::vector<std::string> PendingDeletions();
-// Wine carries out the pending renames and WinInit.Ini on "wineboot -r";
-// on Windows that takes a real restart.
-bool UnderWine();
 
 class LegacyScratch {
 public:

@@ -118,7 +118,8 @@ TEST_F(ShippedUninstallTest, NtFamilyRemovesTheRemainsAndLeavesTheFileInUseForTh
     EXPECT_TRUE(Contains(pending, Group("VandrelNet Agent\\Uninstall.lnk")));
     EXPECT_TRUE(Contains(pending, Group("VandrelNet Agent"))) << "the folder goes after its file";
 
-    if (!testing::UnderWine()) GTEST_SKIP() << "the next start of Windows is a real restart";
+    // Wine carries out the pending renames on "wineboot -r"; Windows at a real restart.
+    if (!vd::testing::RunningOnWine()) GTEST_SKIP() << "the next start of Windows is a real restart";
     held_.reset();
     DWORD exitCode = 1;
     ASSERT_TRUE(vd::testing::RunProcess("wineboot.exe -r", 60000, &exitCode));
@@ -169,7 +170,8 @@ TEST_F(ShippedUninstallTest, Windows9xRemovesTheUsersRemainsAndListsTheFileInUse
     ExpectRemainsGoneButTheCurrentShortcut();
     EXPECT_EQ("\r\n[Rename]\r\nNUL=" + ShortPath(inUse) + "\r\n", ReadText(winInit.path()));
 
-    if (!testing::UnderWine()) GTEST_SKIP() << "WinInit.Ini is carried out at a real start of Windows 9x";
+    // Wine carries out WinInit.Ini on "wineboot -r"; Windows 9x at its next start.
+    if (!vd::testing::RunningOnWine()) GTEST_SKIP() << "WinInit.Ini is carried out at a real start of Windows 9x";
     held_.reset();
     ASSERT_TRUE(vd::testing::RunProcess("wineboot.exe -r", 60000, &exitCode));
     EXPECT_FALSE(Exists(inUse));
