@@ -47,11 +47,12 @@ void StartHandler(AgentState& agent, wchar_t* request);
 // Command 107: 0 when a link was opened, ERROR_INVALID_DATA when none.
 DWORD OpenSupportLink(AgentState& agent);
 
-// --- Start-up screens (pending_splash.cpp, pending_wizard.cpp) ---
+// --- Start-up screens (splash/splash_screen.cpp, pending_wizard.cpp) ---
 // The splash screen itself (built-in dialog or the "SplashPath" program);
 // returns when it is closed. The phase around it (legacy library, "isdusend")
-// is the agent's own (startup_thread.cpp).
-void ShowSplashScreen(AgentState& agent);
+// is the agent's own (startup_thread.cpp); the splash asks `legacy` about
+// applications the registry does not know.
+void ShowSplashScreen(AgentState& agent, const LegacyLibrary& legacy);
 // The welcome wizard; returns when it is finished.
 void ShowWoWWizard(AgentState& agent);
 
