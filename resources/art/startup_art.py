@@ -39,8 +39,9 @@ def app_picture(body, symbol, symbol_colour=WHITE):
 def splash_pictures(out):
     background = Canvas(400, 250)
     background.gradient((252, 253, 255), (214, 226, 243))
-    background.fill_where(lambda u, v: shield((u - 0.86) * 400 / 250 * 1.1 + 0.5, (v - 0.24) * 2.2 + 0.5),
-                          (30, 110, 200, 90))
+    # A small shield in the top right corner, above the bands.
+    background.fill_where(lambda u, v: shield((u * 400 - 360) / 56 + 0.5, (v * 250 - 38) / 56 + 0.5),
+                          (30, 110, 200, 120))
     write_bmp(os.path.join(out, "splash_200.bmp"), background)
     for ident, (top, bottom), height in ((240, ((226, 234, 246), (206, 219, 238)), 56),
                                          (220, ((244, 247, 252), (228, 235, 246)), 100)):
