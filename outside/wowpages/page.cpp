@@ -9,26 +9,13 @@
 #include <string.h>
 
 #include "interfaces/welcome_pages.h"
+#include "support/testing/call_record.h"
 
 namespace {
 
 HMODULE g_module = nullptr;
 
-void Record(const char* line) {
-    // The wizard may load the DLL by its short name; the record goes beside its long one.
-    char loaded[MAX_PATH], path[MAX_PATH + 8];
-    const DWORD length = GetModuleFileNameA(g_module, loaded, sizeof(loaded));
-    if (!length || length >= sizeof(loaded)) return;
-    const DWORD longLength = GetLongPathNameA(loaded, path, MAX_PATH);
-    if (!longLength || longLength >= MAX_PATH) return;
-    strcat(path, ".calls");
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(strlen(line)), &written, nullptr);
-    WriteFile(file, "\r\n", 2, &written, nullptr);
-    CloseHandle(file);
-}
+void Record(const char* line) { vd::testing::AppendCallRecord(g_module, ".calls", line); }
 
 void RecordShown(HWND page, WPARAM bits) {
     char caption[MAX_PATH] = "", line[MAX_PATH + 64];

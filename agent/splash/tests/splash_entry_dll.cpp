@@ -4,24 +4,13 @@
 // "<dll path>.attach", so a test sees whether validation ran its code.
 #include <windows.h>
 
-#include <string.h>
+#include "support/testing/call_record.h"
 
 namespace {
 
 HMODULE g_module = nullptr;
 
-void Append(const char* suffix, const char* text) {
-    char path[MAX_PATH + 16];
-    const DWORD length = GetModuleFileNameA(g_module, path, MAX_PATH);
-    if (!length || length >= MAX_PATH) return;
-    strcat(path, suffix);
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
-    WriteFile(file, "\r\n", 2, &written, nullptr);
-    CloseHandle(file);
-}
+void Append(const char* suffix, const char* text) { vd::testing::AppendCallRecord(g_module, suffix, text); }
 
 }  // namespace
 

@@ -123,23 +123,30 @@ TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
     EXPECT_TRUE(LogHas("g_bSplashScreen is TRUE, trying to show splash screen"));
 }
 
-TEST_F(SplashProgramTest, SplashPathStartsTheNamedProgramInstead) {
+TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {
     TrustedFolder folder("VdSplashProgramTest");
     const std::string recorder = folder.CopyFromBuild("VdRecorder.exe");
-    WriteSplashPath("\"" + recorder + "\" /x");
-    HANDLE agent = Start("/nowow");
-    ExpectNoDialogUntilStartupFinished(agent);
-    ASSERT_TRUE(WaitFor([&] { return !folder.Calls("VdRecorder.exe").empty(); }, kSplashMs));
-    EXPECT_EQ(folder.Calls("VdRecorder.exe"), std::vector<std::string>{"\"" + recorder + "\" /x"});
-}
-
-TEST_F(SplashProgramTest, SplashPathRunsADllEntryThroughTheSystemRunner) {
-    TrustedFolder folder("VdSplashProgramTest");
     const std::string dll = folder.CopyFromBuild("SplashEntryTest.dll");
-    WriteSplashPath("\"" + dll + "\",ShowTestSplash");
-    HANDLE agent = Start("/nowow");
-    ExpectNoDialogUntilStartupFinished(agent);
-    EXPECT_TRUE(WaitFor([&] { return !folder.Calls("SplashEntryTest.dll").empty(); }, kSplashMs));
+    struct Row {
+        const char* module;
+        std::string line;
+        std::string recorded;
+    };
+    const Row rows[] = {
+        {"VdRecorder.exe", "\"" + recorder + "\" /x", "\"" + recorder + "\" /x"},
+        // Through the system's DLL runner, which hands the entry no arguments.
+        {"SplashEntryTest.dll", "\"" + dll + "\",ShowTestSplash", "ShowTestSplash"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        vd::testing::DeleteSuiteTree();
+        WriteSplashPath(row.line);
+        HANDLE agent = Start("/nowow");
+        ExpectNoDialogUntilStartupFinished(agent);
+        ASSERT_TRUE(WaitFor([&] { return !folder.Calls(row.module).empty(); }, kSplashMs));
+        EXPECT_EQ(folder.Calls(row.module), std::vector<std::string>{row.recorded});
+        StopAgent(agent);
+    }
 }
 
 TEST_F(SplashProgramTest, SplashPathOutsideTheTrustedFoldersIsRefused) {

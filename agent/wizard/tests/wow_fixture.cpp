@@ -64,18 +64,21 @@ namespace {
 
 // Moves the cursor onto the button. Wine answers GetCursorPos from its server for
 // 100 ms after a move and then from the X display, whose pointer a move does not
-// always reach: give the display time to agree, moving again meanwhile.
-void PointAt(HWND button) {
+// always reach (and a move to where the server already has it is none): move to a
+// fresh spot on the button each time, until the display agrees.
+void PointAt(HWND button, int attempt) {
     RECT rect{};
     GetWindowRect(button, &rect);
-    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    const POINT spot{(rect.left + rect.right) / 2 + attempt % 5 - 2, (rect.top + rect.bottom) / 2 + attempt % 3 - 1};
     DWORD moved = 0;
     vd::testing::WaitFor([&] {
         POINT now{};
         GetCursorPos(&now);
-        if (moved && GetTickCount() - moved > 150 && now.x == centre.x && now.y == centre.y) return true;
+        if (moved && GetTickCount() - moved > 150 && now.x == spot.x && now.y == spot.y) return true;
         if (!moved || GetTickCount() - moved > 300) {
-            SetCursorPos(centre.x, centre.y);
+            // Off the spot and back: the server never takes the move for a stay.
+            SetCursorPos(spot.x + 1, spot.y);
+            SetCursorPos(spot.x, spot.y);
             moved = GetTickCount();
         }
         return false;
@@ -90,10 +93,10 @@ bool ClickButton(HWND wizard, int id) {
     // without any risk of a second step.
     const std::string before = WizardState(wizard);
     const auto movedOn = [&] { return !IsWindow(wizard) || WizardState(wizard) != before; };
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         HWND button = GetDlgItem(wizard, id);
         if (!button) return false;
-        PointAt(button);
+        PointAt(button, attempt);
         SendMessageA(button, BM_CLICK, 0, 0);
         if (vd::testing::WaitFor(movedOn, 1000)) return true;
     }
