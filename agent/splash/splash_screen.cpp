@@ -28,7 +28,7 @@ void ShowSplashScreen(AgentState& agent, const LegacyLibrary& legacy) {
     try {
         ShowConfiguredSplash(agent, legacy);
     } catch (...) {
-        agent.Log("Splash screen ended early: out of memory");  // the start-up goes on without it
+        agent.Log("Splash screen ended by an unexpected error");  // the start-up goes on without it
     }
 }
 
