@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "support/owners.h"
+#include "support/process.h"
 #include "support/trusted_files.h"
 
 namespace vd::agent::splash {
@@ -39,15 +40,9 @@ bool RunLaunchLine(const std::string& line) {
     std::string accepted = line;
     SystemLaunchProbe probe;
     if (!NormalizeLaunchLine(accepted, kLaunchLineCapacity, probe)) return false;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, &accepted[0], nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    ProcessOptions options;
+    options.creationFlags = NORMAL_PRIORITY_CLASS;
+    return StartProcess(accepted, options) == 0;
 }
 
 }  // namespace vd::agent::splash
