@@ -65,8 +65,9 @@ int HandleOverdueTask() {
         UpdateLogLine("HandleOverdueTask: Failed to create an event to wait for internet connection.");
         return 1;
     }
+    LONG watcher = 0;  // the monitor insists on giving one back; the watcher ends after its call
     if (RegisterConnectionWatcher(InetConnectionCheckHandler, nullptr, reinterpret_cast<DWORD_PTR>(connected.get()),
-                                  nullptr) != 0) {
+                                  &watcher) != 0) {
         UpdateLogLine("HandleOverdueTask: Failed to register for internet connection handler.");
         return 1;
     }

@@ -60,6 +60,13 @@ std::string ControlText(HWND window, int id) {
     return text;
 }
 
+// The engine's log, for the message of a failed expectation.
+std::string LogText() {
+    std::string text;
+    for (const std::string& line : ResultLogLines(kLog)) text += line + "\n";
+    return text;
+}
+
 bool RunValueExists() {
     RegKey run;
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, run.receive()) == ERROR_SUCCESS &&
@@ -266,7 +273,7 @@ TEST_F(EngineProgramTest, LogonStartWithOverdueJobWaitsForTheConnection) {
     ASSERT_TRUE(WaitFor([] {
         return ResultLogContains(kLog, "HandleOverdueTask: Just before waiting for internet connection to get "
                                        "established.");
-    }, kRunMs));
+    }, kRunMs)) << LogText();
     EXPECT_EQ(WaitForExit(engine.get(), 0), DWORD(STILL_ACTIVE));
     EXPECT_EQ(ChecksReceived(), 0u);
 
