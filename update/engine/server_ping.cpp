@@ -51,9 +51,12 @@ bool CServerPing::LoadVduilib() {
         UpdateLogLine("Error calling LoadLibrary()");
         return false;
     }
-    auto init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "InitVduilib")));
-    showAlertWindowEx_ = reinterpret_cast<PFN_ShowAlertWindowEx>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "ShowAlertWindowEx")));
-    showAlertWindow_ = reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "ShowAlertWindow")));
+    HMODULE module = vduilib_.get();
+    auto init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(module, "InitVduilib")));
+    showAlertWindowEx_ =
+        reinterpret_cast<PFN_ShowAlertWindowEx>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindowEx")));
+    showAlertWindow_ =
+        reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindow")));
     if (!init || (!showAlertWindowEx_ && !showAlertWindow_)) {
         UpdateLogLine("Error finding vduilib entrypoints.");
         return false;
