@@ -166,6 +166,8 @@ protected:
         RemoveSuiteJobs();
     }
     void TearDown() override {
+        // An engine still ending would replace its job after the clean-up.
+        WaitFor([] { return !Handle(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore)); }, kRunMs);
         RemoveSuiteJobs();
         DeleteJob(kOtherJob);
         SuiteRegistryTest::TearDown();
@@ -203,6 +205,7 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
     ASSERT_TRUE(window) << "no update window with the no-update text";
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kCloseButtonId)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
     EXPECT_EQ(ControlText(window, kCloseButtonId), Message(41));
     // The application's check, then the suite's own, added when no application had an update.
     EXPECT_EQ(ChecksReceived(), 2u);
