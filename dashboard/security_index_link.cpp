@@ -2,7 +2,7 @@
 
 #include <ole2.h>
 
-#include "interfaces/suite_classes.h"
+#include "interfaces/secindex_container.h"
 #include "support/wide_text.h"
 
 namespace vd::dash {
