@@ -18,12 +18,7 @@ constexpr CLSID kPingClassId = {0xA30C94ED, 0xED1D, 0x4CD9, {0x93, 0x1B, 0x03, 0
 constexpr char kPingClassText[] = "{A30C94ED-ED1D-4cd9-931B-032481FED884}";
 
 // VdScIndx.dll, "VdScIndx.VdSecurityIndex.1" (its IDL carries the same id).
-// {9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}
-constexpr CLSID kSecurityIndexClassId = {0x9ECF572B, 0x8638, 0x4FEB, {0xBB, 0xAC, 0xD6, 0xA9, 0x63, 0x1B, 0x4D, 0x98}};
 constexpr char kSecurityIndexClassText[] = "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}";
-// A trusted container of the suite opens the security index's site lock by
-// passing this text as the container object name of IOleObject::SetHostNames.
-constexpr wchar_t kSecurityIndexContainerKey[] = L"{6F3A1C85-7D2E-45c9-8A5F-0060B3C4D9E1}";
 
 // The HTML dialog host (an outside suite program).
 constexpr char kHtmlHostClassText[] = "{CDECC4C3-7377-11d3-9A6C-00C04FF40D52}";
