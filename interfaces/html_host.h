@@ -1,0 +1,27 @@
+#pragma once
+// What callers of the HTML dialog host (vghtml.exe, IVgHtmlHost in
+// vghtml.idl) rely on besides the interface: its window class, the flags and
+// options of its calls, the package URLs it reads, and the call log the
+// stand-in keeps beside itself.
+namespace vd::html_host {
+
+// Top-level page windows.
+constexpr char kDialogClass[] = "VGHTML_DLG_CLASS";
+
+// CreateDialogWindow flags: the window is created hidden, for the caller to
+// place next to the taskbar and show.
+constexpr long kSlideIn = 8;
+
+// SetOption numbers (VT_BOOL values).
+constexpr long kOptionNoContextMenu = 1;
+constexpr long kOptionScrollBars = 2;
+constexpr long kOptionNoBorder = 3;
+
+// Package URLs: "vdp://<package path>::<entry>", optionally "?<query>".
+constexpr char kPackageScheme[] = "vdp://";
+constexpr char kPackageSeparator[] = "::";
+
+// The stand-in appends one line per call to this file beside its program.
+constexpr char kCallLogName[] = "vghtml.log";
+
+}  // namespace vd::html_host
