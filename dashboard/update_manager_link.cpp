@@ -31,10 +31,11 @@ HRESULT ReturnQueuedDownload() {
         ComPtr<IVdUpdateManager> manager;
         HRESULT hr = CreateKeyedObject(kUpdateManagerClassId, IID_IVdUpdateManager, manager.receiveVoid());
         if (FAILED(hr)) return hr;
-        SAFEARRAY* items = nullptr;
+        VARIANT items;
+        VariantInit(&items);
         hr = manager->GetQueuedItems(&items);
-        Bstr first(SUCCEEDED(hr) ? FirstQueuedItem(items) : nullptr);
-        if (items) SafeArrayDestroy(items);
+        Bstr first(SUCCEEDED(hr) && V_VT(&items) == (VT_ARRAY | VT_VARIANT) ? FirstQueuedItem(V_ARRAY(&items)) : nullptr);
+        VariantClear(&items);
         if (FAILED(hr)) return hr;
         if (!first) return S_FALSE;
         return manager->ProcessItem(first.get());

@@ -23,5 +23,9 @@ constexpr char kPackageSeparator[] = "::";
 
 // The stand-in appends one line per call to this file beside its program.
 constexpr char kCallLogName[] = "vghtml.log";
+// Without an HTML engine the stand-in runs a page's scripts instead; what
+// they write (document.write) and their errors go to this file beside it,
+// each navigation's lines between "page <address>" and "page end".
+constexpr char kPageLogName[] = "vghtml.page.log";
 
 }  // namespace vd::html_host

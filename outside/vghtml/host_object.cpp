@@ -135,6 +135,7 @@ HRESULT HostObject::Navigate(BSTR url) {
         std::string page;
         const HRESULT loaded = LoadPage(address, baseDirectory_, &page);
         ShowPage(window, address, PageTitle(page), loaded);
+        if (SUCCEEDED(loaded)) RunPageScripts(window, address, page, namedObjects_);
         return S_OK;
     });
 }

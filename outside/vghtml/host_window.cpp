@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "interfaces/html_host.h"
+#include "outside/common/call_log.h"
 #include "outside/common/local_server.h"
+#include "outside/vghtml/page_script.h"
 #include "support/wide_text.h"
 
 namespace vd::html_host {
@@ -11,11 +13,43 @@ namespace vd::html_host {
 namespace {
 
 constexpr int kTextId = 100;
+constexpr UINT WM_HOST_RUN_SCRIPTS = WM_APP + 1;  // a page waits for its scripts to run
 
 struct WindowState {
     std::shared_ptr<EventSinks> sinks;
     std::string address;
+    // The page waiting for its scripts, and the scripts of the page shown.
+    std::string pendingAddress;
+    std::string pendingPage;
+    NamedObjects pendingObjects;
+    std::unique_ptr<html::PageScripts> scripts;
 };
+
+void AppendPageLog(const std::string& text) {
+    stand_in::AppendCallLine(kPageLogName, "%s", text.c_str());
+}
+
+// Runs the waiting page's scripts; what they write is logged and shown in the window.
+void RunWaitingScripts(HWND window, WindowState& state) {
+    if (state.pendingAddress.empty()) return;
+    const std::string address = std::move(state.pendingAddress);
+    state.pendingAddress.clear();
+    AppendPageLog("page " + address);
+    auto shown = std::make_shared<std::string>();
+    state.scripts = std::make_unique<html::PageScripts>([shown](const std::string& text) {
+        AppendPageLog(text);
+        *shown += text + "\r\n";
+    });
+    for (const auto& object : state.pendingObjects)
+        state.scripts->AddObject(Widen(object.first.c_str()), object.second.get());
+    state.pendingObjects.clear();
+    state.scripts->Run(address, state.pendingPage);
+    state.pendingPage.clear();
+    AppendPageLog("page end");
+    char current[256] = "";
+    GetDlgItemTextA(window, kTextId, current, sizeof current);
+    SetDlgItemTextA(window, kTextId, (std::string(current) + "\r\n\r\n" + *shown).c_str());
+}
 
 WindowState* StateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
@@ -43,8 +77,16 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             case WM_SIZE:
                 MoveWindow(GetDlgItem(window, kTextId), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
                 return 0;
+            case WM_HOST_RUN_SCRIPTS:
+                if (WindowState* state = StateOf(window)) RunWaitingScripts(window, *state);
+                return 0;
             case WM_DESTROY:
-                if (WindowState* state = StateOf(window)) TellSinksWindowEnded(*state);
+                if (WindowState* state = StateOf(window)) {
+                    // The page's objects are let go before its client hears the window ended.
+                    state->scripts.reset();
+                    state->pendingObjects.clear();
+                    TellSinksWindowEnded(*state);
+                }
                 return 0;
             case WM_NCDESTROY:
                 delete StateOf(window);
@@ -89,7 +131,9 @@ HRESULT CreateHostWindow(const WindowRequest& request, std::shared_ptr<EventSink
                                   request.height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) return HRESULT_FROM_WIN32(GetLastError());
     stand_in::LockServer();  // given back in WM_NCDESTROY
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WindowState{std::move(sinks), {}}));
+    auto* state = new WindowState();
+    state->sinks = std::move(sinks);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     RECT client;
     GetClientRect(window, &client);
     const DWORD textStyle = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | (request.scrollBars ? WS_VSCROLL : 0);
@@ -114,6 +158,15 @@ void ShowPage(HWND window, const std::string& url, const std::string& title, HRE
         text += reason;
     }
     SetDlgItemTextA(window, kTextId, text.c_str());
+}
+
+void RunPageScripts(HWND window, const std::string& url, const std::string& page, const NamedObjects& objects) {
+    WindowState* state = StateOf(window);
+    if (!state) return;
+    state->pendingAddress = url;
+    state->pendingPage = page;
+    state->pendingObjects = objects;
+    PostMessageA(window, WM_HOST_RUN_SCRIPTS, 0, 0);
 }
 
 std::string ShownAddress(HWND window) {

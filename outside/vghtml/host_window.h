@@ -4,6 +4,7 @@
 // the process alive while it exists and tells the advised sinks when it ends.
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,14 @@ HRESULT CreateHostWindow(const WindowRequest& request, std::shared_ptr<EventSink
 
 // Shows the page's address and title (or why it could not be loaded).
 void ShowPage(HWND window, const std::string& url, const std::string& title, HRESULT loadResult);
+
+// The objects a page's scripts reach by name (AddObject).
+using NamedObjects = std::map<std::string, ComPtr<IDispatch>>;
+
+// Runs the page's scripts once the current call has returned, as a browser
+// runs them after navigating (the caller may be the very object the scripts
+// call back). The scripts of an earlier page of the window are ended.
+void RunPageScripts(HWND window, const std::string& url, const std::string& page, const NamedObjects& objects);
 
 // The address the window shows.
 std::string ShownAddress(HWND window);
