@@ -25,14 +25,11 @@ std::string OwnPath() {
 }  // namespace
 
 DashboardApp::DashboardApp(ControllerFactory factory)
-    : factory_(factory), programDir_(OwnDirectory()), programPath_(OwnPath()) {
-    InitializeCriticalSection(&queueLock_);
-}
+    : factory_(factory), programDir_(OwnDirectory()), programPath_(OwnPath()) {}
 
 DashboardApp::~DashboardApp() {
     DestroyMainWindow();
     for (PostedRecord& record : queue_) VariantClear(&record.event);
-    DeleteCriticalSection(&queueLock_);
 }
 
 DWORD DashboardApp::CreateMainWindow() {
@@ -80,7 +77,7 @@ void DashboardApp::ReleaseBusy() {
 }
 
 bool DashboardApp::Enqueue(PostedRecord& record, WPARAM bellValue) {
-    CriticalSectionLock lock(&queueLock_);
+    CriticalSectionLock lock(queueLock_);
     try {
         queue_.push_back(record);
     } catch (const std::bad_alloc&) {
@@ -126,7 +123,7 @@ void DashboardApp::DrainQueue(UINT message) {
         PostedRecord record;
         VariantInit(&record.event);
         {
-            CriticalSectionLock lock(&queueLock_);
+            CriticalSectionLock lock(queueLock_);
             auto found = queue_.begin();
             while (found != queue_.end() && found->message != message) ++found;
             if (found == queue_.end()) return;

@@ -87,7 +87,7 @@ private:
     volatile LONG busy_ = 0;
     std::map<LONG, std::unique_ptr<CommandController>> controllers_;
     std::map<std::string, PageWindowInfo> pages_;
-    CRITICAL_SECTION queueLock_;
+    CriticalSection queueLock_;
     std::deque<PostedRecord> queue_;
 };
 

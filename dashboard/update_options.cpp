@@ -1,26 +1,16 @@
 #include "dashboard/update_options.h"
 
-#include <process.h>
-
 #include "dashboard/dashboard_app.h"
 #include "interfaces/dashboard_window.h"
 #include "dashboard/settings_dialogs.h"
+#include "support/process.h"
 
 namespace vd::dash {
 
 namespace {
 
 // Starts "<program folder>\VdUpdate.exe /Manual"; a failed start is not reported.
-void StartManualUpdate(const std::string& programDir) {
-    std::string line = programDir + "\\VdUpdate.exe /Manual";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
+void StartManualUpdate(const std::string& programDir) { StartProcess(programDir + "\\VdUpdate.exe /Manual"); }
 
 void OpenOptions(HWND dialog, UpdateOptionsController* controller) {
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(controller));
@@ -106,27 +96,24 @@ UpdateOptionsController::~UpdateOptionsController() { Stop(); }
 DWORD UpdateOptionsController::Start() {
     startEvent_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!startEvent_) return 1014;
-    thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadMain, this, 0, &threadId_)));
-    if (!thread_) return 1014;
+    if (thread_.Start([this] { RunThread(); }) != 0) return 1014;
     const DWORD waited = WaitForSingleObject(startEvent_.get(), INFINITE);
     startEvent_.reset();
     return waited == WAIT_OBJECT_0 ? 0 : 1014;
 }
 
-unsigned __stdcall UpdateOptionsController::ThreadMain(void* parameter) {
-    auto* controller = static_cast<UpdateOptionsController*>(parameter);
-    DashboardApp& app = controller->app_;
+void UpdateOptionsController::RunThread() {
+    DashboardApp& app = app_;
+    app.AddBusy();
+    SetEvent(startEvent_.get());
+    DWORD result = ERROR_INTERNAL_ERROR;
     try {
-        app.AddBusy();
-        SetEvent(controller->startEvent_.get());
-        const DWORD result = controller->RunDialog();
-        // After this post the main thread may destroy the controller: only the app is used below.
-        app.PostDialogDone(DASH_CMD_UPDATE, result);
+        result = RunDialog();
     } catch (...) {
-        app.PostDialogDone(DASH_CMD_UPDATE, ERROR_INTERNAL_ERROR);
     }
+    // After this post the main thread may destroy the controller: only the app is used below.
+    app.PostDialogDone(DASH_CMD_UPDATE, result);
     app.ReleaseBusy();
-    return 0;
 }
 
 DWORD UpdateOptionsController::RunDialog() {
@@ -136,7 +123,8 @@ DWORD UpdateOptionsController::RunDialog() {
 }
 
 DWORD UpdateOptionsController::Stop() {
-    thread_.reset();
+    // The thread has posted its end; it lets go of the program's count right after.
+    thread_ = WorkerThread();
     startEvent_.reset();
     return 0;
 }

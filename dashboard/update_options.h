@@ -9,6 +9,7 @@
 
 #include "dashboard/controller.h"
 #include "support/owners.h"
+#include "support/worker_thread.h"
 
 namespace vd::dash {
 
@@ -72,12 +73,11 @@ public:
     HWND frontDialog() const { return front_.load(); }
 
 private:
-    static unsigned __stdcall ThreadMain(void* parameter);
+    void RunThread();
 
     DashboardApp& app_;
     Handle startEvent_;
-    Handle thread_;
-    unsigned threadId_ = 0;
+    WorkerThread thread_;
     // Written by the dialog thread (and cleared when the dialog goes), read by the main thread.
     std::atomic<HWND> dialog_{nullptr};
     std::atomic<HWND> front_{nullptr};
