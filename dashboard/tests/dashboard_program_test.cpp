@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agent/tests/agent_suite.h"
+#include "dashboard/tests/skinned_dialogs.h"
 #include "interfaces/agent_window.h"
 #include "interfaces/dashboard_window.h"
 #include "interfaces/html_host.h"
@@ -58,25 +59,6 @@ int CountProcesses(const char* name) {
     return count;
 }
 
-struct FindDialog {
-    const char* title;
-    int control;
-    HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
-    auto* find = reinterpret_cast<FindDialog*>(context);
-    char className[32] = "", title[128] = "";
-    GetClassNameA(window, className, sizeof(className));
-    GetWindowTextA(window, title, sizeof(title));
-    if (strcmp(className, VDUI_DIALOG_CLASS) == 0 && strcmp(title, find->title) == 0 &&
-        GetDlgItem(window, find->control) && IsWindowVisible(window)) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CALLBACK DescribeWindow(HWND window, LPARAM context) {
     if (!IsWindowVisible(window)) return TRUE;
     char className[64] = "", title[128] = "";
@@ -93,21 +75,7 @@ std::string VisibleWindows() {
     return text;
 }
 
-HWND WaitForDialog(const char* title, int control) {
-    FindDialog find{title, control, nullptr};
-    WaitFor([&] {
-        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&find));
-        return find.found != nullptr;
-    }, kWaitMs);
-    return find.found;
-}
-
-// A skinned push button gets its command (it lets go of a click when the
-// pointer is elsewhere); radio buttons take BM_CLICK.
-void ClickButton(HWND dialog, int control) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
-}
-void ClickRadio(HWND dialog, int control) { PostMessageA(GetDlgItem(dialog, control), BM_CLICK, 0, 0); }
+HWND WaitForDialog(const char* title, int control) { return testing::WaitForSkinnedDialog(title, control, kWaitMs); }
 
 class DashboardProgramTest : public ::testing::Test {
 protected:
@@ -261,11 +229,11 @@ TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     ASSERT_NE(options, nullptr) << VisibleWindows();
     EXPECT_EQ(FindWindowA(html_host::kDialogClass, nullptr), nullptr);  // no page for "update"
 
-    ClickButton(options, 1001);
+    testing::ClickControl(options, 1001);
     HWND settings = WaitForDialog(Message(1007).c_str(), 1004);
     ASSERT_NE(settings, nullptr);
-    ClickRadio(settings, 1004);  // automatic checks only
-    ClickButton(settings, 1002);
+    testing::ClickControl(settings, 1004);  // automatic checks only
+    testing::ClickControl(settings, 1002);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, kWaitMs));
     DWORD stored = 0;
     EXPECT_TRUE(WaitFor([&] { return ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored) == 0 && stored == 1; },
@@ -276,7 +244,7 @@ TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     EXPECT_TRUE(Contains(calls, "ProcessItem item=\"KDR-2026-12\" removed=1"));
 
     // "Update now" starts the update engine in manual mode and closes the options.
-    ClickButton(options, 1000);
+    testing::ClickControl(options, 1000);
     EXPECT_TRUE(WaitFor([&] { return !suite_->Calls("VdUpdate.exe").empty(); }, kWaitMs));
     const std::vector<std::string> engine = suite_->Calls("VdUpdate.exe");
     ASSERT_FALSE(engine.empty());
@@ -296,7 +264,7 @@ TEST_F(DashboardProgramTest, OpenOptionsKeepTheProgramAfterThePageCloses) {
     vd::testing::CloseWindowsOfClass(html_host::kDialogClass);
     EXPECT_TRUE(WaitFor([] { return FindWindowA(html_host::kDialogClass, nullptr) == nullptr; }, kWaitMs));
     EXPECT_EQ(vd::agent::testing::WaitForExit(dashboard.get(), 1000), DWORD(STILL_ACTIVE));
-    ClickButton(options, 1006);
+    testing::ClickControl(options, 1006);
     EXPECT_EQ(vd::agent::testing::WaitForExit(dashboard.get(), kWaitMs), 0u);
 }
 
@@ -309,7 +277,7 @@ TEST_F(DashboardProgramTest, HiddenDashboardEndsAStartButOpensTheOptions) {
     Handle update = StartDashboard("/update");
     HWND options = WaitForOptions();
     ASSERT_NE(options, nullptr) << VisibleWindows();
-    ClickButton(options, 1006);
+    testing::ClickControl(options, 1006);
     EXPECT_EQ(vd::agent::testing::WaitForExit(update.get(), kWaitMs), 0u);
     // No page configuration was read: the host was never asked for anything.
     EXPECT_TRUE(HostCalls().empty());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dashboard/controllers.h"
+#include "dashboard/tests/skinned_dialogs.h"
 #include "dashboard/update_options.h"
 #include "dashboard/update_values.h"
 #include "interfaces/vduilib.h"
@@ -18,28 +19,10 @@
 namespace vd::dash {
 namespace {
 
+using testing::ClickControl;
+using testing::WaitForSkinnedDialog;
+
 constexpr DWORD kWaitMs = 10000;
-
-struct FindDialog {
-    const char* title;
-    int control;
-    HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
-    auto* find = reinterpret_cast<FindDialog*>(context);
-    char className[32] = "", title[128] = "";
-    GetClassNameA(window, className, sizeof(className));
-    GetWindowTextA(window, title, sizeof(title));
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == GetCurrentProcessId() && strcmp(className, VDUI_DIALOG_CLASS) == 0 &&
-        strcmp(title, find->title) == 0 && GetDlgItem(window, find->control) && IsWindowVisible(window)) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 class UpdateOptionsTest : public vd::testing::SuiteRegistryTest {
 protected:
@@ -60,26 +43,8 @@ protected:
         SuiteRegistryTest::TearDown();
     }
 
-    HWND WaitForDialog(const char* title, int control) {
-        FindDialog find{title, control, nullptr};
-        vd::testing::WaitFor([&] {
-            find.found = nullptr;
-            EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&find));
-            return find.found != nullptr;
-        }, kWaitMs);
-        return find.found;
-    }
-    // Radio buttons and check boxes take BM_CLICK; a skinned push button lets
-    // go of the mouse when the pointer is elsewhere, so it gets its command.
-    static void Click(HWND dialog, int control) {
-        HWND button = GetDlgItem(dialog, control);
-        char className[32] = "";
-        GetClassNameA(button, className, sizeof(className));
-        if (strcmp(className, VDUI_BUTTON_CLASS) == 0)
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-        else
-            PostMessageA(button, BM_CLICK, 0, 0);
-    }
+    static HWND WaitForDialog(const char* title, int control) { return WaitForSkinnedDialog(title, control, kWaitMs); }
+    static void Click(HWND dialog, int control) { ClickControl(dialog, control); }
     static bool IsChecked(HWND dialog, int control) {
         return SendMessageA(GetDlgItem(dialog, control), BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
