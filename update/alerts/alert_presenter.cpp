@@ -77,6 +77,7 @@ void BuildRecord(const PresentationContext& context, const PresentationRequest& 
     if (record->body.empty() && !request.serviceName.empty())
         record->body = ModuleText(context, kServiceBodyId, request.serviceName.c_str());
     if (record->body.empty()) record->body = ModuleText(context, kBodyId);
+    record->body = AsRichText(record->body);
     record->band = ReadTag(response, "AlertActionCaption", 2048);
     if (record->band.empty()) record->band = ModuleText(context, kDefaultBandId);
 

@@ -78,6 +78,21 @@ std::vector<LinkSpec> AlertLinks(const TagReader& tag, bool newFormat) {
     return links;
 }
 
+std::string AsRichText(const std::string& body) {
+    if (body.compare(0, 5, "{\\rtf") == 0) return body;
+    std::string rich = "{\\rtf1\\ansi ";
+    for (char c : body) {
+        if (c == '\\' || c == '{' || c == '}') rich += '\\';
+        if (c == '\r') continue;
+        if (c == '\n') {
+            rich += "\\par ";
+            continue;
+        }
+        rich += c;
+    }
+    return rich + "}";
+}
+
 int32_t RequestedNumber(const std::string& value) {
     long number = 0;
     return ParseNumber(value, &number) && number >= INT32_MIN && number <= INT32_MAX ? int32_t(number) : 0;

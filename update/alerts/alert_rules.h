@@ -52,6 +52,11 @@ std::vector<LinkSpec> AlertLinks(const TagReader& tag, bool newFormat);
 // Link identifiers of the old format.
 enum : int32_t { kLinkMoreDetails = 1000, kLinkShowUpdate = 5002, kLinkClose = 5003, kLinkRemindLater = 5004 };
 
+// An alert's body goes to a rich edit control as rich text: a body that is
+// not rich text already ("{\rtf") is wrapped as such, its "\", "{" and "}"
+// escaped and its line breaks made paragraphs.
+std::string AsRichText(const std::string& body);
+
 // The HTML dialog's client size from "Width", "Height" and "Scroll": both
 // from 1 to the work area's size, with scroll bars unless "Scroll" starts
 // with 0; anything else is 504 x 431 with scroll bars.

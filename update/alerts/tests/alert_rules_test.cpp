@@ -101,6 +101,11 @@ TEST(AlertRules, UpdateLinkActions) {
     for (const Row& row : rows) EXPECT_EQ(int(row.action), int(ActionOfUpdateLink(row.url, row.id))) << row.url;
 }
 
+TEST(AlertRules, BodiesBecomeRichText) {
+    EXPECT_EQ("{\\rtf1 kept}", AsRichText("{\\rtf1 kept}"));
+    EXPECT_EQ("{\\rtf1\\ansi Patch \\{now\\}\\par C:\\\\x}", AsRichText("Patch {now}\r\nC:\\x"));
+}
+
 TEST(AlertRules, RemindChoices) {
     EXPECT_EQ(4, RemindChoiceIndex(120));
     EXPECT_EQ(5, RemindChoiceIndex(kDefaultRemindMinutes));
