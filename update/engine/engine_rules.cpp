@@ -76,7 +76,8 @@ FoundUpdateStep StepForFoundUpdate(const std::string& lastEntryProcessed, const 
                                    bool sameHeld, bool otherHeld) {
     if (lastEntryProcessed.empty()) return FoundUpdateStep::PresentThis;
     if (sameHeld) return FoundUpdateStep::HoldAsNextAndStop;
-    if (serviceName != lastEntryProcessed) return otherHeld ? FoundUpdateStep::DropAnother : FoundUpdateStep::HoldAsOther;
+    if (serviceName != lastEntryProcessed)
+        return otherHeld ? FoundUpdateStep::DropAnother : FoundUpdateStep::HoldAsOther;
     return FoundUpdateStep::HoldAsSame;
 }
 

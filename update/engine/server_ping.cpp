@@ -22,16 +22,13 @@ CServerPing* ServerPing() { return g_serverPing; }
 void SetServerPing(CServerPing* ping) { g_serverPing = ping; }
 
 CServerPing::CServerPing(Config& config, UpdateQueue& queue, const ResourceModule& resources)
-    : config_(config), queue_(queue), resources_(resources) {
-    InitializeCriticalSection(&slotLock_);
-}
+    : config_(config), queue_(queue), resources_(resources) {}
 
 CServerPing::~CServerPing() {
     if (window_ && IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
     showAlertWindowEx_ = nullptr;
     showAlertWindow_ = nullptr;
     vduilib_.reset();
-    DeleteCriticalSection(&slotLock_);
 }
 
 bool CServerPing::LoadVduilib() {
@@ -51,9 +48,12 @@ bool CServerPing::LoadVduilib() {
         UpdateLogLine("Error calling LoadLibrary()");
         return false;
     }
-    auto init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "InitVduilib")));
-    showAlertWindowEx_ = reinterpret_cast<PFN_ShowAlertWindowEx>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "ShowAlertWindowEx")));
-    showAlertWindow_ = reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(vduilib_.get(), "ShowAlertWindow")));
+    HMODULE module = vduilib_.get();
+    auto init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(module, "InitVduilib")));
+    showAlertWindowEx_ =
+        reinterpret_cast<PFN_ShowAlertWindowEx>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindowEx")));
+    showAlertWindow_ =
+        reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindow")));
     if (!init || (!showAlertWindowEx_ && !showAlertWindow_)) {
         UpdateLogLine("Error finding vduilib entrypoints.");
         return false;
@@ -83,29 +83,29 @@ bool CServerPing::Init() {
     return CreateUpdateWindow() && StartPingThread();
 }
 
-DWORD WINAPI CServerPing::_ServerPingThreadProc(void* parameter) {
-    auto* ping = static_cast<CServerPing*>(parameter);
+void CServerPing::_ServerPingThreadProc() {
+    // The window hears of the run's end however the run ends.
+    struct DoneMessage {
+        HWND window;
+        ~DoneMessage() { PostMessageA(window, WM_PING_THREAD_DONE, 0, 0); }
+    } done{window_};
     try {
-        RunPing(*ping);
+        RunPing(*this);
     } catch (...) {
         UpdateLogLine("ERROR!  CServerPing::_ServerPingThreadProc: the run ended unexpectedly.");
     }
-    PostMessageA(ping->window(), WM_PING_THREAD_DONE, 0, 0);
-    return 0;
 }
 
 bool CServerPing::StartPingThread() {
-    if (pingThread_) return false;
+    if (pingThread_.started()) return false;
     ResetEvent(cancelEvent_.get());
-    DWORD id = 0;
-    pingThread_.reset(CreateThread(nullptr, 0, _ServerPingThreadProc, this, 0, &id));
-    return static_cast<bool>(pingThread_);
+    return pingThread_.Start([this] { _ServerPingThreadProc(); }) == ERROR_SUCCESS;
 }
 
 bool CServerPing::OnPingThreadDone() {
     // The thread posts its last message just before it ends.
-    if (!pingThread_ || WaitForSingleObject(pingThread_.get(), 1000) != WAIT_OBJECT_0) return false;
-    pingThread_.reset();
+    if (!pingThread_.started() || !pingThread_.Join(1000)) return false;
+    pingThread_ = WorkerThread();
     return true;
 }
 
@@ -114,15 +114,14 @@ void CServerPing::RequestStop() {
 }
 
 bool CServerPing::WaitForPingThread(DWORD timeoutMs) {
-    if (!pingThread_) return true;
-    if (WaitForSingleObject(pingThread_.get(), timeoutMs) != WAIT_OBJECT_0) return false;
-    pingThread_.reset();
+    if (!pingThread_.Join(timeoutMs)) return false;
+    pingThread_ = WorkerThread();
     return true;
 }
 
 void CServerPing::Present(PresentationRequest request, UINT message) {
     {
-        CriticalSectionLock lock(&slotLock_);
+        CriticalSectionLock lock(slotLock_);
         if (requestPending_) {
             UpdateLogLine("CServerPing: a presentation is still pending; request skipped.");
             return;
@@ -137,7 +136,7 @@ void CServerPing::Present(PresentationRequest request, UINT message) {
         HANDLE waits[] = {presentationEvent_.get(), cancelEvent_.get()};
         WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     }
-    CriticalSectionLock lock(&slotLock_);
+    CriticalSectionLock lock(slotLock_);
     requestPending_ = false;
     presenting_ = false;
     request_ = PresentationRequest();
@@ -146,7 +145,7 @@ void CServerPing::Present(PresentationRequest request, UINT message) {
 void CServerPing::OnDoorbell(UINT message) {
     PresentationRequest request;
     {
-        CriticalSectionLock lock(&slotLock_);
+        CriticalSectionLock lock(slotLock_);
         // A doorbell without a request of its kind comes from elsewhere.
         if (!requestPending_ || presenting_ || requestMessage_ != message) return;
         presenting_ = true;

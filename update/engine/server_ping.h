@@ -8,6 +8,7 @@
 #include "update/engine/presentation.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
+#include "support/worker_thread.h"
 #include "update/update_config.h"
 #include "update/update_queue.h"
 
@@ -28,7 +29,7 @@ public:
     bool StartPingThread();
     // True when the run's thread has ended (a forged message changes nothing).
     bool OnPingThreadDone();
-    bool PingThreadRunning() const { return static_cast<bool>(pingThread_); }
+    bool PingThreadRunning() const { return pingThread_.started(); }
     // Any thread: asks the run to stop between two handlers, and a waiting
     // presentation request to give up.
     void RequestStop();
@@ -57,20 +58,20 @@ public:
 private:
     bool LoadVduilib();
     bool CreateUpdateWindow();
-    static DWORD WINAPI _ServerPingThreadProc(void* parameter);
+    void _ServerPingThreadProc();
 
     Config& config_;
     UpdateQueue& queue_;
     const ResourceModule& resources_;
     HWND window_ = nullptr;
-    Handle pingThread_;
+    WorkerThread pingThread_;
     Handle cancelEvent_;        // manual reset, created once, reset at each run's start
     Handle presentationEvent_;  // auto reset, signalled when a presentation is over
     Library vduilib_;
     PFN_ShowAlertWindowEx showAlertWindowEx_ = nullptr;
     PFN_ShowAlertWindow showAlertWindow_ = nullptr;
 
-    CRITICAL_SECTION slotLock_;
+    CriticalSection slotLock_;
     bool requestPending_ = false;
     bool presenting_ = false;  // the window's thread has taken the request
     UINT requestMessage_ = 0;

@@ -23,6 +23,13 @@ void SetControlMessage(HWND dialog, int control, const ResourceModule& resources
     char text[2048] = "";
     resources.FormatModuleMessage(id, text, sizeof(text), inserts);
     SetDlgItemTextA(dialog, control, text);
+    // Texts are drawn transparently over the skin: the old text goes only
+    // when the dialog repaints what lies under the control.
+    HWND item = GetDlgItem(dialog, control);
+    RECT area;
+    if (!item || !GetWindowRect(item, &area)) return;
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(dialog, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void ShowControl(HWND dialog, int control, bool show) {

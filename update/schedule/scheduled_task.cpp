@@ -119,9 +119,12 @@ bool ProcessUser(std::string* domain, std::string* user) {
     using OpenTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE*);
     using TokenInfoFn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, void*, DWORD, DWORD*);
     using LookupFn = BOOL(WINAPI*)(const char*, PSID, char*, DWORD*, char*, DWORD*, SID_NAME_USE*);
-    auto openToken = reinterpret_cast<OpenTokenFn>(reinterpret_cast<void*>(GetProcAddress(advapi.get(), "OpenProcessToken")));
-    auto tokenInfo = reinterpret_cast<TokenInfoFn>(reinterpret_cast<void*>(GetProcAddress(advapi.get(), "GetTokenInformation")));
-    auto lookup = reinterpret_cast<LookupFn>(reinterpret_cast<void*>(GetProcAddress(advapi.get(), "LookupAccountSidA")));
+    const auto bind = [&advapi](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(advapi.get(), name));
+    };
+    auto openToken = reinterpret_cast<OpenTokenFn>(bind("OpenProcessToken"));
+    auto tokenInfo = reinterpret_cast<TokenInfoFn>(bind("GetTokenInformation"));
+    auto lookup = reinterpret_cast<LookupFn>(bind("LookupAccountSidA"));
     if (!openToken || !tokenInfo || !lookup) return false;
     Handle token;
     if (!openToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return false;

@@ -1,6 +1,7 @@
 #include "update/schedule/scheduler_service.h"
 
 #include "support/owners.h"
+#include "support/process.h"
 #include "support/security.h"
 
 namespace vd {
@@ -30,15 +31,9 @@ bool SystemAgentRuns() {
     char program[MAX_PATH];
     const DWORD length = SearchPathA(nullptr, "mstask.exe", nullptr, MAX_PATH, program, nullptr);
     if (!length || length >= MAX_PATH) return false;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP,
-                        nullptr, nullptr, &startup, &started))
-        return false;
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return true;
+    ProcessOptions options;
+    options.creationFlags = CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP;
+    return StartProcess(program, options) == ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kOtherJob[] = "Disk Cleanup (someone)";
 constexpr DWORD kRunMs = 60000;
 
-std::string Message(DWORD id) {
+std::string Message(DWORD id, const DWORD_PTR* inserts = nullptr) {
     ResourceModule resources;
     resources.LoadNextToProgram(nullptr, true);
     char text[2048] = "";
-    resources.FormatModuleMessage(id, text, sizeof(text), nullptr);
+    resources.FormatModuleMessage(id, text, sizeof(text), inserts);
     std::string trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
     return trimmed;
@@ -143,6 +143,8 @@ protected:
         RemoveSuiteJobs();
     }
     void TearDown() override {
+        // An engine still ending would replace its job after the clean-up.
+        WaitFor([] { return !Handle(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore)); }, kRunMs);
         RemoveSuiteJobs();
         DeleteJob(kOtherJob);
         SuiteRegistryTest::TearDown();
@@ -180,6 +182,7 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
     ASSERT_TRUE(window) << "no update window with the no-update text";
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kCloseButtonId)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
     EXPECT_EQ(ControlText(window, kCloseButtonId), Message(41));
     // The application's check, then the suite's own, added when no application had an update.
     EXPECT_EQ(ChecksReceived(), 2u);
@@ -203,7 +206,8 @@ TEST_F(EngineProgramTest, SecondManualStartHandsOverAndExits) {
     Handle second = Start("/Manual");
     ASSERT_TRUE(second);
     EXPECT_EQ(WaitForExit(second.get(), kRunMs), 0u);
-    EXPECT_TRUE(ResultLogContains(kLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
+    EXPECT_TRUE(
+        ResultLogContains(kLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
     EXPECT_TRUE(ResultLogContains(kLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
     EXPECT_EQ(WaitForExit(first.get(), 0), DWORD(STILL_ACTIVE));
     // The running engine answers the protocol's cookie.
@@ -263,6 +267,60 @@ TEST_F(EngineProgramTest, LogonStartWithOverdueJobWaitsForTheConnection) {
     EXPECT_EQ(ChecksReceived(), 2u);
     EXPECT_TRUE(ResultLogContains(kLog, "WinMain: VdUpdate task was overdue, Internet is now available, running "
                                         "update module in schedule mode..."));
+}
+
+TEST_F(EngineProgramTest, ManualCheckWithoutConnectionOffersRetryThatChecksAgain) {
+    ProbePort probe;
+    WriteUpdateDword("KeepAlivePort", probe.port());
+    Handle engine = Start("/Manual");
+    HWND window = WindowShowing(Message(8));
+    ASSERT_TRUE(window) << LogText();
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_EQ(ControlText(window, kActionButtonId), Message(42));
+    EXPECT_EQ(ChecksReceived(), 0u);
+
+    ASSERT_TRUE(probe.Open());
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kActionButtonId, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return ControlText(window, kStatusTextId) == Message(10); }, kRunMs)) << LogText();
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_EQ(ChecksReceived(), 2u);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, ScheduledRunTellsTheUserWhenChecksFailedPastTheDeadline) {
+    ProbePort probe;
+    WriteUpdateDword("KeepAlivePort", probe.port());
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t eightDaysAgo = FileTimeTicks(now) - 8 * 864000000000ULL;
+    const FILETIME last = {DWORD(eightDaysAgo), DWORD(eightDaysAgo >> 32)};
+    WriteAgentProtected("Update", "LastConnected", REG_BINARY, &last, sizeof(last));
+    Handle engine = Start("/Schedule");
+    const DWORD_PTR days[] = {7};
+    HWND window = WindowShowing(Message(6, days));
+    ASSERT_TRUE(window) << LogText();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(ControlText(window, kActionButtonId), Message(40));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_TRUE(ResultLogContains(kLog, "Update more than 7 days overdue; User messaged."));
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {
+    folder_.Write("App\\jyn.adf", Definition("VandrelNet Privacy"));
+    WriteScenario(R"({"status": {"hub": "1", "kdr": "0", "jyn": "0"}})");
+    const char last[] = "VandrelNet Privacy";
+    WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, last, sizeof(last));
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Manual", kRunMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(ResultLogContains(kLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
+        << LogText();
+    char entry[MAX_PATH] = "";
+    ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
+    EXPECT_STREQ(entry, "VandrelNet AntiVirus");
 }
 
 TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {

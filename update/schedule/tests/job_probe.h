@@ -125,7 +125,8 @@ inline bool CraftJob(const std::string& name, const std::string& program, long m
         if (FAILED(trigger->SetTrigger(&settings))) return false;
     }
     ComPtr<IPersistFile> file;
-    return SUCCEEDED(task->QueryInterface(IID_IPersistFile, file.receiveVoid())) && SUCCEEDED(file->Save(nullptr, TRUE));
+    return SUCCEEDED(task->QueryInterface(IID_IPersistFile, file.receiveVoid())) &&
+           SUCCEEDED(file->Save(nullptr, TRUE));
 }
 
 inline void DeleteJob(const std::string& name) {

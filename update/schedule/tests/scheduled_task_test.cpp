@@ -156,7 +156,9 @@ TEST_F(ScheduledTaskTest, DeleteSuiteTasksRemovesEverySuiteJobAndNothingElse) {
     for (const std::string& job : others) ASSERT_TRUE(CraftJob(job, "C:\\old.exe", 60));
     ASSERT_TRUE(CraftJob(kOtherJob, "C:\\backup.exe", 60));
     ASSERT_TRUE(CraftJob(prefix_ + " Helper", "C:\\helper.exe", 60));
-    EXPECT_EQ(DeleteSuiteTasks(), 4);
+    std::string before;
+    for (const std::string& job : JobNames()) before += job + "; ";
+    EXPECT_EQ(DeleteSuiteTasks(), 4) << before;
     const std::vector<std::string> left = JobNames();
     EXPECT_NE(std::find(left.begin(), left.end(), kOtherJob), left.end());
     EXPECT_NE(std::find(left.begin(), left.end(), prefix_ + " Helper"), left.end());
