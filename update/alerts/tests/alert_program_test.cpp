@@ -215,7 +215,8 @@ TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {
     HWND dialog = WaitForWindow(VDUI_DIALOG_CLASS, "Vandrel Bastion", kRunMs);
     ASSERT_TRUE(dialog) << LogText();
     HWND list = GetDlgItem(dialog, 5101);
-    EXPECT_EQ(8, SendMessageA(list, CB_GETCOUNT, 0, 0));
+    // Found as soon as it exists: its choices are filled a moment later.
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, CB_GETCOUNT, 0, 0) == 8; }, 10000));
     SendMessageA(list, CB_SETCURSEL, 4, 0);  // 2 hours
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(EngineEnds()) << LogText();
