@@ -119,18 +119,19 @@ bool PingRun::CheckDownloadedUpdate() {
     return true;
 }
 
+// The status text changes last: it is the message the buttons belong to.
 void PingRun::TellFailure(DWORD result) {
     if (result == NO_INTERNET_CONN) {
-        Text(kStatusTextId, kNoConnectionTextId);
         Text(kActionButtonId, kRetryId);
         ShowControl(window(), kActionButtonId, true);
         BringForwardIfVisible(kActionButtonId);
+        Text(kStatusTextId, kNoConnectionTextId);
     } else {
-        Text(kStatusTextId, kErrorTextId);
         Text(kCloseButtonId, kCloseId);
         ShowControl(window(), kCloseButtonId, true);
         ShowControl(window(), kActionButtonId, false);
         BringForwardIfVisible(kCloseButtonId);
+        Text(kStatusTextId, kErrorTextId);
         RecordLastConnected();
         UpdateLog("User error displayed. CurrentResult: %u", unsigned(result));
     }
@@ -152,12 +153,12 @@ DWORD PingRun::ProcessHandler(int priority) {
     DWORD deadline = 0;
     if (!config_.manualMode && IsUpdateOverdue(&deadline)) {
         const DWORD_PTR inserts[] = {deadline};
-        Text(kStatusTextId, kOverdueTextId, inserts);
         Text(kActionButtonId, kCheckNowId);
         ShowAndFocus(kActionButtonId);
         ShowControl(window(), kCloseButtonId, true);
         ShowWindow(window(), SW_SHOW);
         BringToForeground(window());
+        Text(kStatusTextId, kOverdueTextId, inserts);
         config_.messageShown = true;
         UpdateLog("Update more than %u days overdue; User messaged.", unsigned(deadline));
         return OVERDUE_TOLD;
@@ -296,9 +297,9 @@ void PingRun::PresentUpdate() {
 
 void PingRun::TellNoUpdate() {
     StopAnimation(window());
-    Text(kStatusTextId, kNoUpdateTextId);
     Text(kCloseButtonId, kCloseId);
     if (IsWindowShown(window())) ShowAndFocus(kCloseButtonId);
+    Text(kStatusTextId, kNoUpdateTextId);
     config_.messageShown = true;
 }
 

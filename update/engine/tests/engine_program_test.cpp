@@ -323,6 +323,22 @@ TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {
     EXPECT_STREQ(entry, "VandrelNet AntiVirus");
 }
 
+TEST_F(EngineProgramTest, ClosingDuringASlowCheckEndsTheEngineWithinTheBound) {
+    WriteScenario(R"({"status": {"hub": "1", "kdr": "1"}, "delay": {"/apps/agent/en-us/agent4/chkupd.asp": 30}})");
+    Handle engine = Start("/Manual");
+    HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kLog, "VDUPDATE Connection opened."); }, kRunMs)) << LogText();
+    const DWORD closed = GetTickCount();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    // The run's thread is given 4 s; a check still waiting for the server
+    // then ends with the process instead of holding the engine open.
+    EXPECT_EQ(WaitForExit(engine.get(), 20000), 0u);
+    EXPECT_LT(GetTickCount() - closed, 15000u);
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
+        << LogText();
+}
+
 TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {
     ASSERT_TRUE(CraftJob(job_, "C:\\kept.exe", 60));
     DWORD code = 1;
