@@ -106,9 +106,9 @@ TEST_F(AlertPresentationTest, RemindLaterStoresTheChosenMinutes) {
     std::thread user([&] {
         HWND dialog = WaitForWindow(VDUI_DIALOG_CLASS, "Vandrel Bastion", 10000);
         if (!dialog) return;
-        HWND list = GetDlgItem(dialog, 5101);
-        // Found as soon as it exists: its choices are filled a moment later.
-        WaitFor([&] { return SendMessageA(list, CB_GETCOUNT, 0, 0) == 8; }, 5000);
+        // Found as soon as it exists: its controls and choices come a moment later.
+        HWND list = nullptr;
+        WaitFor([&] { return SendMessageA(list = GetDlgItem(dialog, 5101), CB_GETCOUNT, 0, 0) == 8; }, 5000);
         choices = SendMessageA(list, CB_GETCOUNT, 0, 0);
         shownChoice = SendMessageA(list, CB_GETCURSEL, 0, 0);
         SendMessageA(list, CB_SETCURSEL, 4, 0);  // 2 hours

@@ -214,9 +214,9 @@ TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {
     ClickLink(alert, 1, 3);
     HWND dialog = WaitForWindow(VDUI_DIALOG_CLASS, "Vandrel Bastion", kRunMs);
     ASSERT_TRUE(dialog) << LogText();
-    HWND list = GetDlgItem(dialog, 5101);
-    // Found as soon as it exists: its choices are filled a moment later.
-    EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, CB_GETCOUNT, 0, 0) == 8; }, 10000));
+    // Found as soon as it exists: its controls and choices come a moment later.
+    HWND list = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(list = GetDlgItem(dialog, 5101), CB_GETCOUNT, 0, 0) == 8; }, 10000));
     SendMessageA(list, CB_SETCURSEL, 4, 0);  // 2 hours
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(EngineEnds()) << LogText();
