@@ -127,6 +127,34 @@ TEST_F(AlertPresentationTest, RemindLaterStoresTheChosenMinutes) {
     EXPECT_EQ("<absent>", ProtectedString("Update", "LastEntryProcessed"));
 }
 
+TEST_F(AlertPresentationTest, MoreDetailsWithoutConnectionSaysSoAndClosesTheAlert) {
+    DWORD notConnected = 0;
+    WriteAgentProtected("Update", "AssumeConnected", REG_DWORD, &notConnected, sizeof(notConnected));
+    // Old format with a details page: show the update, remind me later, more details, close.
+    ASSERT_EQ(PresentationState::Showing,
+              Present(PresentationKind::UpdateAlert, "Status=0\nMoreDetailsUrl=http://127.0.0.1:9/details\n", "Firewall"));
+    HWND alert = FindWindowA(VDUI_ALERT_CLASS, nullptr);
+    ASSERT_TRUE(alert);
+    std::string told;
+    // The message box runs modally inside the click: another thread reads and closes it.
+    std::thread user([&] {
+        HWND box = WaitForWindow("#32770", "VandrelNet Update", 10000);
+        if (!box) return;
+        WaitFor([&] { return GetDlgItem(box, 0xFFFF) != nullptr; }, 5000);
+        char text[1024] = "";
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+        told = text;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    ClickLink(alert, 2, 4);
+    const bool closed = PumpUntil([&] { return !IsWindow(alert); }, 15000);
+    user.join();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(std::string::npos, told.find("not connected to the Internet")) << told;
+    EXPECT_EQ(1, g_presentationsEnded);
+    EXPECT_TRUE(browser_.Calls().empty());
+}
+
 class HtmlAlertTest : public AlertPresentationTest {
 protected:
     void SetUp() override {
