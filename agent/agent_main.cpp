@@ -10,12 +10,12 @@
 
 #include "agent_state.h"
 #include "components.h"
-#include "customization.h"
+#include "customization/customization.h"
 #include "agent_features.h"
 #include "main_window.h"
 #include "menu_build.h"
-#include "security.h"
-#include "settings.h"
+#include "support/security.h"
+#include "support/settings.h"
 #include "startup_thread.h"
 
 namespace vd::agent {
@@ -29,17 +29,17 @@ const char kFallbackCaption[] = "Vandrel Bastion";
 // Another agent runs: hand it the dashboard request when there is one. True
 // when this process must end.
 bool AnotherInstanceRuns(const StartupOptions& options) {
-    Handle existing(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, kInstanceSemaphore));
+    Handle existing(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, kAgentInstanceSemaphore));
     if (!existing) return false;
     if (options.launchDashboard) {
-        HWND window = FindWindowA(kMainWindowClass, kMainWindowClass);
+        HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
         if (window) PostMessageA(window, WM_COMMAND, kCmdOpenDashboard, 0);
     }
     return true;
 }
 
 void ClaimInstance(AgentState& agent) {
-    agent.semaphore.reset(CreateSemaphoreA(nullptr, 0, 1, kInstanceSemaphore));
+    agent.semaphore.reset(CreateSemaphoreA(nullptr, 0, 1, kAgentInstanceSemaphore));
     if (agent.semaphore) GrantNullDacl(agent.semaphore.get());  // every logon may open it
 }
 

@@ -2,9 +2,6 @@
 
 namespace vd::agent {
 
-const char kMainWindowClass[] = "VdAgent_Main_Hidden_Window";
-const char kInstanceSemaphore[] = "_###_VDAGENT_Client_###_";
-
 void AgentState::Lock() { InterlockedIncrement(&lockCount); }
 
 void AgentState::Unlock() {

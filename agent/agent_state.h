@@ -8,36 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "adf.h"
+#include "adf/adf.h"
+#include "interfaces/agent_window.h"
 #include "app_state.h"
-#include "menu_model.h"
-#include "owners.h"
-#include "resource_module.h"
-#include "result_log.h"
+#include "adf/menu_model.h"
+#include "support/owners.h"
+#include "support/resource_module.h"
+#include "support/result_log.h"
 #include "startup_options.h"
 
 namespace vd::agent {
-
-extern const char kMainWindowClass[];  // "VdAgent_Main_Hidden_Window" (class and title)
-extern const char kInstanceSemaphore[];  // "_###_VDAGENT_Client_###_"
-
-// Window messages of the agent's internal protocol (posted to the hidden window).
-constexpr UINT WM_AGENT_TRAY = WM_USER + 100;        // tray icon callback, lParam the mouse message
-constexpr UINT WM_AGENT_REFRESH_ICON = WM_USER + 101;
-constexpr UINT WM_AGENT_ADOPT_MENU = WM_USER + 103;  // lParam a MenuModel*, sent by the rebuild thread
-
-// Commands (low word of WM_COMMAND, high word 0).
-enum AgentCommand : WORD {
-    kCmdStartHandler = 100,   // lParam: wide string taken over by the command
-    kCmdExit = 102,
-    kCmdOpenDashboard = 103,
-    kCmdSupportLink = 107,
-    kCmdDashboardKdr = 701,
-    kCmdDashboardTwl = 702,
-    kCmdDashboardJyn = 703,
-    kCmdDashboardUpdate = 704,
-    kCmdDashboardGxe = 705,
-};
 
 // Owns one critical section for its lifetime.
 class CriticalSection {

@@ -3,8 +3,8 @@
 #include <shlobj.h>
 #include <string.h>
 
-#include "customization.h"
-#include "settings.h"
+#include "customization/customization.h"
+#include "support/settings.h"
 
 namespace vd::agent {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::agent {
 

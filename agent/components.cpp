@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "owners.h"
-#include "resource_module.h"
-#include "settings.h"
+#include "support/owners.h"
+#include "support/resource_module.h"
+#include "support/settings.h"
 
 namespace vd::agent {
 

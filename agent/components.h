@@ -1,7 +1,7 @@
 #pragma once
 // The start-up check that the suite's required files and COM classes are in
 // place; each missing one is logged to the agent's result log.
-#include "result_log.h"
+#include "support/result_log.h"
 
 namespace vd::agent {
 

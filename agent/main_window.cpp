@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "customization.h"
+#include "customization/customization.h"
 #include "agent_features.h"
 #include "launch.h"
 
@@ -87,9 +87,9 @@ HWND CreateMainWindow(AgentState& agent) {
     windowClass.hInstance = agent.instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    windowClass.lpszClassName = kMainWindowClass;
+    windowClass.lpszClassName = kAgentWindowClass;
     if (!RegisterClassA(&windowClass)) return nullptr;
-    agent.window = CreateWindowExA(0, kMainWindowClass, kMainWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0,
+    agent.window = CreateWindowExA(0, kAgentWindowClass, kAgentWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0,
                                    nullptr, nullptr, agent.instance, nullptr);
     return agent.window;
 }

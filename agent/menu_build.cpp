@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "customization.h"
-#include "settings.h"
+#include "customization/customization.h"
+#include "support/settings.h"
 
 namespace vd::agent {
 

@@ -3,9 +3,9 @@
 // applications' definitions (at start-up and on every rebuild).
 #include <vector>
 
-#include "adf.h"
+#include "adf/adf.h"
 #include "agent_state.h"
-#include "menu_model.h"
+#include "adf/menu_model.h"
 
 namespace vd::agent {
 

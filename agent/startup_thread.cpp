@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent_features.h"
-#include "settings.h"
+#include "support/settings.h"
 
 namespace vd::agent {
 

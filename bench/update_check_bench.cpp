@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings.h"
+#include "support/settings.h"
 #include "update_queue.h"
 
 namespace {

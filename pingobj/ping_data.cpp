@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "resource_module.h"
-#include "settings.h"
+#include "support/resource_module.h"
+#include "support/settings.h"
 
 namespace vd {
 

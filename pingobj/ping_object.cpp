@@ -8,7 +8,7 @@
 
 #include "ping_data.h"
 #include "self_registration.h"
-#include "settings.h"
+#include "support/settings.h"
 #include "vdupdate.h"
 
 namespace {

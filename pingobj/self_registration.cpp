@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd {
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "owners.h"
+#include "support/owners.h"
 #include "security_index_object.h"
 
 namespace vd::secindex {

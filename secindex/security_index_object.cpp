@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wide_text.h"
+#include "support/wide_text.h"
 
 namespace vd::secindex {
 

@@ -6,7 +6,7 @@
 #include <ole2.h>
 
 #include "index_model.h"
-#include "owners.h"
+#include "support/owners.h"
 #include "site_lock.h"
 #include "vdscindx.h"
 #include "win_probe_system.h"

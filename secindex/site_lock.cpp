@@ -10,7 +10,7 @@
 #include <string>
 
 #include "domain_rule.h"
-#include "wide_text.h"
+#include "support/wide_text.h"
 #include "vdscindx.h"
 
 namespace vd::secindex {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::secindex {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "index_types.h"
-#include "owners.h"
-#include "settings.h"
+#include "support/owners.h"
+#include "support/settings.h"
 
 namespace vd::secindex {
 

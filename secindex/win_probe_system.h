@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "probe_system.h"
-#include "resource_module.h"
+#include "support/resource_module.h"
 
 namespace vd::secindex {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "owners.h"
-#include "vduilib.h"
+#include "support/owners.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::ui {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "alert_layout.h"
-#include "owners.h"
-#include "vduilib.h"
+#include "support/owners.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::ui {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "module.h"
-#include "owners.h"
-#include "vduilib.h"
+#include "support/owners.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::ui {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "alert_sound.h"
 #include "alert_state.h"
-#include "vduilib.h"
+#include "interfaces/vduilib.h"
 
 #ifndef _WIN64
 // The records' 32-bit layout, which callers built elsewhere rely on.

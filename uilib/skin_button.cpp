@@ -9,9 +9,9 @@
 #include <new>
 
 #include "module.h"
-#include "owners.h"
+#include "support/owners.h"
 #include "resource_ids.h"
-#include "vduilib.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::ui {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "module.h"
-#include "owners.h"
+#include "support/owners.h"
 #include "resource_ids.h"
 #include "skin_button.h"
-#include "vduilib.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::ui {
 namespace {

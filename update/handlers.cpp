@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "connection_monitor.h"
+#include "netmonitor/connection_monitor.h"
 #include "handler_types.h"
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "update_log.h"
 #include "update_queue.h"
 #include "vdupdate.h"

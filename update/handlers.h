@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "adf.h"
+#include "adf/adf.h"
 #include "update_config.h"
 #include "update_rules.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "connection_monitor.h"
+#include "netmonitor/connection_monitor.h"
 #include "field_text.h"
 #include "request_deadline.h"
 #include "response_buffer.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "status_codes.h"
+#include "support/status_codes.h"
 
 namespace vd {
 

@@ -1,7 +1,7 @@
 #include "update_config.h"
 
-#include "owners.h"
-#include "settings.h"
+#include "support/owners.h"
+#include "support/settings.h"
 
 namespace vd {
 

@@ -5,10 +5,10 @@
 
 #include "handler_types.h"
 #include "inet_session.h"
-#include "settings.h"
+#include "support/settings.h"
 #include "update_log.h"
 #include "vdupdate.h"
-#include "wide_text.h"
+#include "support/wide_text.h"
 
 namespace vd {
 

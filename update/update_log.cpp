@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "result_log.h"
+#include "support/result_log.h"
 
 namespace vd {
 

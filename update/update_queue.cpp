@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd {
 

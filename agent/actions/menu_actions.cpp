@@ -7,13 +7,13 @@
 #include <memory>
 #include <new>
 
-#include "customization.h"
+#include "customization/customization.h"
 #include "agent_features.h"
 #include "item_state.h"
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "links.h"
-#include "settings.h"
-#include "wide_text.h"
+#include "support/settings.h"
+#include "support/wide_text.h"
 
 namespace vd::agent {
 

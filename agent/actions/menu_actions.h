@@ -7,7 +7,7 @@
 #include <string>
 
 #include "agent_state.h"
-#include "menu_model.h"
+#include "adf/menu_model.h"
 
 namespace vd::agent {
 

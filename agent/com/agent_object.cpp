@@ -1,12 +1,12 @@
 #include "agent_object.h"
 
 #include "app_state.h"
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "links.h"
 #include "main_window.h"
 #include "menu_rebuild.h"
 #include "tray.h"
-#include "wide_text.h"
+#include "support/wide_text.h"
 
 namespace vd::agent {
 

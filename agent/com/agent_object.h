@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <objidl.h>
 
-#include "owners.h"
+#include "support/owners.h"
 #include "vdagent.h"
 #include "vdkeyed.h"
 

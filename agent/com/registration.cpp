@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "agent_object.h"
-#include "owners.h"
-#include "vdagent_ids.h"
+#include "support/owners.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::agent {
 

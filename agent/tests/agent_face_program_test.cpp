@@ -8,15 +8,17 @@
 #include <fstream>
 
 #include "agent_suite.h"
-#include "keyed_object.h"
-#include "registry_fixture.h"
+#include "support/keyed_object.h"
+#include "support/testing/registry_fixture.h"
 #include "sample_app_process.h"
 #include "sample_object.h"
-#include "settings.h"
-#include "testkit.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 #include "tray_probe.h"
 #include "vdagent.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
+#include "interfaces/agent_window.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::agent {
 namespace {
@@ -25,9 +27,9 @@ using namespace vd::agent::testing;
 using vd::testing::WaitFor;
 
 constexpr DWORD kStartMs = 15000;
-const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
-constexpr UINT kIconId = 786;
-constexpr UINT kTrayCallback = WM_USER + 100;
+using vd::agent::kAgentWindowClass;
+constexpr UINT kIconId = vd::agent::kAgentTrayIconId;
+constexpr UINT kTrayCallback = vd::agent::WM_AGENT_TRAY;
 
 void PressKeys(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {
@@ -72,7 +74,7 @@ protected:
     void StartAgent() {
         agent_ = suite_.StartAgent("/nosplash /nowow");
         ASSERT_TRUE(agent_);
-        window_ = vd::testing::WaitForWindow(kWindowClass, kWindowClass, kStartMs);
+        window_ = vd::testing::WaitForWindow(kAgentWindowClass, kAgentWindowClass, kStartMs);
         ASSERT_NE(nullptr, window_);
         ASSERT_TRUE(WaitFor([&] { return SUCCEEDED(Keyed(IID_IAgentNotify, &notify_)); }, kStartMs, 100));
     }
@@ -257,11 +259,11 @@ TEST(AgentServerRegistration, RegServerThenUnregServerLeavesNoKeys) {
         Handle agent = suite.StartAgent(row.option);
         ASSERT_TRUE(agent);
         EXPECT_EQ(0u, WaitForExit(agent.get(), kStartMs));
-        for (const char* key : {"CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}",
-                                "AppID\\{813673A2-75E0-47a2-B77F-6FBF2DA05146}", "AppID\\vdagent.exe"}) {
+        for (const std::string& key : {std::string("CLSID\\") + vd::kAgentClassText,
+                                  std::string("AppID\\") + vd::kAgentAppIdText, std::string("AppID\\vdagent.exe")}) {
             RegKey found;
             EXPECT_EQ(row.present,
-                      RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, found.receive()) == ERROR_SUCCESS)
+                      RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, found.receive()) == ERROR_SUCCESS)
                 << key;
         }
     }

@@ -6,12 +6,14 @@
 #include <algorithm>
 
 #include "agent_suite.h"
-#include "registry_fixture.h"
-#include "resource_module.h"
-#include "result_log.h"
-#include "settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/resource_module.h"
+#include "support/result_log.h"
+#include "support/settings.h"
 #include "startup_options.h"
-#include "testkit.h"
+#include "support/testing/testkit.h"
+#include "interfaces/agent_window.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::agent {
 namespace {
@@ -21,7 +23,7 @@ using vd::testing::ResultLogContains;
 using vd::testing::WaitFor;
 
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char kWindowClass[] = "VdAgent_Main_Hidden_Window";
+using vd::agent::kAgentWindowClass;
 constexpr DWORD kStartMs = 15000;
 
 std::string Message(DWORD id, const char* insert = nullptr) {
@@ -97,7 +99,7 @@ protected:
     // Starts the agent and waits until its start-up thread has logged its last step.
     HANDLE StartRunning(const std::string& arguments) {
         HANDLE agent = Start(arguments);
-        EXPECT_NE(vd::testing::WaitForWindow(kWindowClass, kWindowClass, kStartMs), nullptr);
+        EXPECT_NE(vd::testing::WaitForWindow(kAgentWindowClass, kAgentWindowClass, kStartMs), nullptr);
         EXPECT_TRUE(WaitFor([] { return LogHas("VIS event name is empty, either Agent is not launched by VIS, "
                                                "or there is an error.") ||
                                         LogHas("for VIS is called.") || LogHas("could not be opened"); },
@@ -106,7 +108,7 @@ protected:
     }
     // Exit command answered Yes: the agent ends with 0.
     void ExitAgent(HANDLE agent) {
-        HWND window = FindWindowA(kWindowClass, kWindowClass);
+        HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
         ASSERT_NE(window, nullptr);
         PostMessageA(window, WM_COMMAND, 102, 0);
         HWND box = WaitForMessageBox(GetProcessId(agent), kStartMs);
@@ -139,7 +141,7 @@ TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
     EXPECT_EQ(RunValue("VDUpdateExe"), suite_.shortDir() + "\\VdUpdate.exe");
     EXPECT_EQ(RunValue("VDAgentExe"), suite_.shortDir() + "\\VdAgent.exe");
 
-    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
     SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // cannot be closed
@@ -200,7 +202,7 @@ TEST_F(AgentProgramTest, LaunchOptionOpensTheDashboardInsteadOfTheStartupScreens
 
 TEST_F(AgentProgramTest, DashboardCommandsStartTheDashboardWithTheirArguments) {
     HANDLE agent = StartRunning("/nosplash /nowow");
-    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
     ASSERT_NE(window, nullptr);
     for (WPARAM id : {701, 702, 703, 704, 705, 104, 108, 700}) PostMessageA(window, WM_COMMAND, id, 0);
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(103, 1), 0);  // not a menu or accelerator command
@@ -219,7 +221,7 @@ TEST_F(AgentProgramTest, HiddenDashboardIsNeverOpened) {
     WriteAgentProtected("Custom", "HideDash", REG_DWORD, &one, sizeof(one));
     HANDLE agent = StartRunning("/LaunchBN");  // the start-up screens run instead
     EXPECT_FALSE(LogHas("Run: Launching Bastion"));
-    HWND window = FindWindowA(kWindowClass, kWindowClass);
+    HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
     ASSERT_NE(window, nullptr);
     PostMessageA(window, WM_COMMAND, 103, 0);
     PostMessageA(window, WM_COMMAND, 701, 0);
@@ -298,7 +300,7 @@ TEST_F(AgentProgramTest, StartupFailuresAreShownAndEndTheAgent) {
         EXPECT_EQ(caption, row.caption);
         AnswerMessageBox(box, IDOK);
         EXPECT_EQ(WaitForExit(agent, kStartMs), 1u);
-        EXPECT_EQ(FindWindowA(kWindowClass, kWindowClass), nullptr);
+        EXPECT_EQ(FindWindowA(kAgentWindowClass, kAgentWindowClass), nullptr);
         if (!row.logLine.empty()) {
             EXPECT_TRUE(LogHas(row.logLine));
         }
@@ -371,10 +373,10 @@ TEST_F(AgentProgramTest, ServerOptionsExitWithTheRegistrationResult) {
         const DWORD code = WaitForExit(agent, kStartMs);
         ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE));
         char server[MAX_PATH];
-        const bool present = ServerPathOfClass("{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}", server, sizeof(server)) != 0;
+        const bool present = ServerPathOfClass(vd::kAgentClassText, server, sizeof(server)) != 0;
         // Success only with the registration as asked.
         EXPECT_TRUE(code != 0 || present == row.registered) << std::hex << code;
-        EXPECT_EQ(FindWindowA(kWindowClass, kWindowClass), nullptr);
+        EXPECT_EQ(FindWindowA(kAgentWindowClass, kAgentWindowClass), nullptr);
         EXPECT_TRUE(suite_.Calls("VdDash.exe").empty());
     }
 }

@@ -3,11 +3,11 @@
 #include <shlwapi.h>
 #include <stdio.h>
 
-#include "keyed_object.h"
-#include "resource_module.h"
-#include "testkit.h"
+#include "support/keyed_object.h"
+#include "support/resource_module.h"
+#include "support/testing/testkit.h"
 #include "vdagent.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::agent::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::agent::testing {
 

@@ -4,7 +4,7 @@
 
 #include "app_state.h"
 #include "custom_fixture.h"
-#include "testkit.h"
+#include "support/testing/testkit.h"
 
 namespace vd::agent {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ini_header.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/ini_header.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 
 namespace vd::agent::testing {
 

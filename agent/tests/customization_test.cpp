@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "customization.h"
+#include "customization/customization.h"
 #include "app_state.h"
 #include "custom_fixture.h"
-#include "settings.h"
+#include "support/settings.h"
 
 namespace vd::agent {
 namespace {

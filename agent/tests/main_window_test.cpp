@@ -16,7 +16,7 @@ TEST(MainWindow, AdoptsRebuiltMenusAndCannotBeClosed) {
     AgentState& agent = Agent();
     agent.instance = GetModuleHandleA(nullptr);
     ASSERT_NE(CreateMainWindow(agent), nullptr);
-    EXPECT_EQ(FindWindowA(kMainWindowClass, kMainWindowClass), agent.window);
+    EXPECT_EQ(FindWindowA(kAgentWindowClass, kAgentWindowClass), agent.window);
     EXPECT_FALSE(IsWindowVisible(agent.window));
     EXPECT_NE(agent.taskbarCreatedMessage, 0u);
 

@@ -3,7 +3,8 @@
 #include "agent_state.h"
 #include "custom_fixture.h"
 #include "menu_build.h"
-#include "testkit.h"
+#include "support/testing/testkit.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::agent {
 namespace {
@@ -28,13 +29,13 @@ TEST_F(MenuBuildTest, MainDefinitionIsServedByTheAgentAndNamesTheSuiteUpdateClas
     ASSERT_EQ(adf::LoadDefinition(MainDefinitionPath(agent_).c_str(), &main), S_OK);
     CLSID update, expected;
     ASSERT_TRUE(adf::HandlerClassOf(main.root.get(), "update", &update));
-    ASSERT_TRUE(adf::ParseClsid("{A30C94ED-ED1D-4cd9-931B-032481FED884}", &expected));
+    ASSERT_TRUE(adf::ParseClsid(vd::kPingClassText, &expected));
     EXPECT_TRUE(IsEqualCLSID(update, expected));
 
     ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
     ASSERT_TRUE(BuildMenuModel(agent_, {}, model.get()));
     ASSERT_EQ(model->handlers().size(), 1u);
-    ASSERT_TRUE(adf::ParseClsid("{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}", &expected));
+    ASSERT_TRUE(adf::ParseClsid(vd::kAgentClassText, &expected));
     EXPECT_TRUE(IsEqualCLSID(model->handlers()[0]->clsid, expected));
     std::vector<LONG> ids;
     for (const adf::MenuItemPtr& item : model->items()) {

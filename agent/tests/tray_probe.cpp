@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "owners.h"
-#include "testkit.h"
+#include "support/owners.h"
+#include "support/testing/testkit.h"
 
 namespace vd::agent::testing {
 

@@ -1,8 +1,8 @@
 #include "item_state.h"
 
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "popup_menu.h"
-#include "wide_text.h"
+#include "support/wide_text.h"
 
 namespace vd::tray {
 

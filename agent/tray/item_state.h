@@ -3,7 +3,7 @@
 // object an item's command goes to. COM must be initialized.
 #include <windows.h>
 
-#include "menu_model.h"
+#include "adf/menu_model.h"
 #include "vdagent.h"
 
 namespace vd::tray {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "menu_model.h"
+#include "adf/menu_model.h"
 
 namespace vd::tray {
 

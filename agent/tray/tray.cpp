@@ -1,9 +1,9 @@
 #include "tray.h"
 
-#include "customization.h"
+#include "customization/customization.h"
 #include "agent_features.h"
 #include "item_state.h"
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "launch.h"
 #include "menu_actions.h"
 #include "popup_menu.h"

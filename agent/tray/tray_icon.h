@@ -6,13 +6,14 @@
 
 #include <string>
 
-#include "owners.h"
-#include "resource_module.h"
+#include "interfaces/agent_window.h"
+#include "support/owners.h"
+#include "support/resource_module.h"
 
 namespace vd::tray {
 
-constexpr UINT kTrayIconId = 786;
-constexpr UINT kTrayCallbackMessage = WM_USER + 100;
+constexpr UINT kTrayIconId = agent::kAgentTrayIconId;
+constexpr UINT kTrayCallbackMessage = agent::WM_AGENT_TRAY;
 constexpr UINT kIconNormal = 101;
 constexpr UINT kIconAttention = 102;
 

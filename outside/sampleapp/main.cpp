@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keyed_object.h"
-#include "owners.h"
+#include "support/keyed_object.h"
+#include "support/owners.h"
 #include "sample_object.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "keyed_object.h"
-#include "settings.h"
+#include "support/keyed_object.h"
+#include "support/settings.h"
 
 namespace vd::sample {
 

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "owners.h"
+#include "support/owners.h"
+#include "interfaces/agent_window.h"
 
 namespace {
 
-constexpr UINT kTrayCallbackMessage = WM_USER + 100;
 
 void PressKey(WORD key) {
     INPUT input[2] = {};
@@ -67,7 +67,7 @@ bool ExitAgent(HWND agent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    HWND agent = FindWindowA("VdAgent_Main_Hidden_Window", "VdAgent_Main_Hidden_Window");
+    HWND agent = FindWindowA(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass);
     if (!agent) return 1;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i] + (argv[i][0] == '/' || argv[i][0] == '-');
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
         } else if (!strcmp(option, "enter")) {
             PressKey(VK_RETURN);
         } else if (!strcmp(option, "dblclick")) {
-            PostMessageA(agent, kTrayCallbackMessage, 786, WM_LBUTTONDBLCLK);
+            PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_LBUTTONDBLCLK);
         } else if (!strncmp(option, "menu", 4)) {
             // The menu opens at the cursor: put it where the notification area is.
             SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 24, GetSystemMetrics(SM_CYSCREEN) - 12);
-            PostMessageA(agent, kTrayCallbackMessage, 786, WM_RBUTTONUP);
+            PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
             if (option[4] == ':' && WaitForMenu()) {
                 const int n = atoi(option + 5);
                 for (int i = 0; i < abs(n); ++i) PressKey(n > 0 ? VK_DOWN : VK_UP);

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "registered_ping_copy.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/registered_ping_copy.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 #include "vdupdate.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "detection_rows.h"
 #include "fixture_machine.h"
 #include "index_model.h"
-#include "owners.h"
+#include "support/owners.h"
 #include "site_lock.h"
 #include "vdscindx.h"
 #include "win_probe_system.h"

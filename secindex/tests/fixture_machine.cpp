@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "detection_rows.h"
-#include "settings.h"
-#include "testkit.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 
 namespace vd::secindex::testing {
 

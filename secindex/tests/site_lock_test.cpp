@@ -12,9 +12,9 @@
 
 #include "dispatch_call.h"
 #include "fake_html_document.h"
-#include "owners.h"
+#include "support/owners.h"
 #include "site_lock.h"
-#include "testkit.h"
+#include "support/testing/testkit.h"
 #include "vdscindx.h"
 
 namespace vd::secindex {

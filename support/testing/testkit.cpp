@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings.h"
+#include "support/settings.h"
 
 namespace vd::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::testing {
 

@@ -1,4 +1,4 @@
-#include "keystream_cipher.h"
+#include "support/keystream_cipher.h"
 
 #include <gtest/gtest.h>
 

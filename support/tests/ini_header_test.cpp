@@ -1,10 +1,10 @@
-#include "ini_header.h"
+#include "support/ini_header.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "status_codes.h"
+#include "support/status_codes.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ini_settings.h"
+#include "support/ini_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "ini_header.h"
+#include "support/ini_header.h"
 
 namespace {
 

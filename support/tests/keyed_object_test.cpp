@@ -1,10 +1,10 @@
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "protected_blob.h"
+#include "support/protected_blob.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "status_codes.h"
+#include "support/status_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "resource_module.h"
+#include "support/resource_module.h"
 
 #include <shlwapi.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "registry_fixture.h"
+#include "support/testing/registry_fixture.h"
 
 namespace {
 

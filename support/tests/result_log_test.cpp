@@ -1,12 +1,12 @@
-#include "result_log.h"
+#include "support/result_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 
 namespace {
 

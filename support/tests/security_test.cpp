@@ -1,9 +1,9 @@
-#include "security.h"
+#include "support/security.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace {
 

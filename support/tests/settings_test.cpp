@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "support/settings.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "registry_fixture.h"
+#include "support/testing/registry_fixture.h"
 
 // Counts our own heap allocations, to show that protected reads of small
 // values need none.

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "owners.h"
-#include "settings.h"
+#include "support/owners.h"
+#include "support/settings.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "demo_ids.h"
-#include "owners.h"
-#include "vduilib.h"
+#include "support/owners.h"
+#include "interfaces/vduilib.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "testkit.h"
-#include "vduilib.h"
+#include "support/testing/testkit.h"
+#include "interfaces/vduilib.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "owners.h"
-#include "testkit.h"
-#include "vduilib.h"
+#include "support/owners.h"
+#include "support/testing/testkit.h"
+#include "interfaces/vduilib.h"
 
 namespace vd::testing {
 namespace {

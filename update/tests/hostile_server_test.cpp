@@ -6,12 +6,12 @@
 
 #include <map>
 
-#include "adf_files.h"
+#include "support/testing/adf_files.h"
 #include "loopback_server.h"
-#include "registered_ping_copy.h"
-#include "registry_fixture.h"
-#include "settings.h"
-#include "testkit.h"
+#include "support/testing/registered_ping_copy.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "inet_session.h"
 #include "request_deadline.h"
 #include "loopback_server.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 
 // While set, every allocation through operator new fails, as it would when
 // the process has run out of memory.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 #include "update_config.h"
 
 namespace {

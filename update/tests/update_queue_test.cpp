@@ -1,9 +1,9 @@
 // The queue with definition files parsed by the real XML class.
 #include <gtest/gtest.h>
 
-#include "adf_files.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "support/testing/adf_files.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 #include "update_queue.h"
 
 namespace {

@@ -6,14 +6,14 @@
 
 #include "agent_test_state.h"
 #include "agent_features.h"
-#include "keyed_object.h"
+#include "support/keyed_object.h"
 #include "links.h"
-#include "registry_fixture.h"
+#include "support/testing/registry_fixture.h"
 #include "sample_app_process.h"
-#include "settings.h"
-#include "testkit.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 #include "vdagent.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 

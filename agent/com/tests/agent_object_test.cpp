@@ -9,10 +9,10 @@
 #include "agent_features.h"
 #include "agent_object.h"
 #include "agent_test_state.h"
-#include "keyed_object.h"
-#include "testkit.h"
+#include "support/keyed_object.h"
+#include "support/testing/testkit.h"
 #include "tray.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 

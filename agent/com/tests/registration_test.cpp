@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "owners.h"
+#include "interfaces/suite_classes.h"
+#include "support/owners.h"
 
 namespace {
 
@@ -21,22 +22,22 @@ std::string ReadValue(const char* path, const char* name, DWORD* type) {
 TEST(AgentRegistration, RegisterWritesTheTableAndUnregisterLeavesNothing) {
     char program[MAX_PATH];
     GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const char* clsidKey = "CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
-    const char* appIdKey = "AppID\\{813673A2-75E0-47a2-B77F-6FBF2DA05146}";
+    const std::string clsidKey = std::string("CLSID\\") + vd::kAgentClassText;
+    const std::string appIdKey = std::string("AppID\\") + vd::kAgentAppIdText;
     struct Row { std::string key; const char* name; DWORD type; std::string data; };
     const Row rows[] = {
         {clsidKey, nullptr, REG_SZ, "Vandrel Agent"},
-        {clsidKey, "AppID", REG_SZ, "{813673A2-75E0-47a2-B77F-6FBF2DA05146}"},
-        {std::string(clsidKey) + "\\LocalServer32", nullptr, REG_SZ, program},
+        {clsidKey, "AppID", REG_SZ, vd::kAgentAppIdText},
+        {clsidKey + "\\LocalServer32", nullptr, REG_SZ, program},
         {appIdKey, nullptr, REG_SZ, "Vandrel Agent"},
         {appIdKey, "AuthenticationLevel", REG_DWORD, "1"},
-        {"AppID\\vdagent.exe", "AppId", REG_SZ, "{813673A2-75E0-47a2-B77F-6FBF2DA05146}"},
+        {"AppID\\vdagent.exe", "AppId", REG_SZ, vd::kAgentAppIdText},
     };
     // A stale subkey and a "RunAs" from an earlier installation go away.
     vd::RegKey stale;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string(clsidKey) + "\\Stale").c_str(), stale.receive()));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, (clsidKey + "\\Stale").c_str(), stale.receive()));
     vd::RegKey appId;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, appIdKey, appId.receive()));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, appIdKey.c_str(), appId.receive()));
     RegSetValueExA(appId.get(), "RunAs", 0, REG_SZ, reinterpret_cast<const BYTE*>("someone"), 8);
     stale.reset();
     appId.reset();
@@ -49,14 +50,14 @@ TEST(AgentRegistration, RegisterWritesTheTableAndUnregisterLeavesNothing) {
         EXPECT_EQ(row.type, type);
     }
     DWORD type = 0;
-    EXPECT_EQ("<no key>", ReadValue((std::string(clsidKey) + "\\Stale").c_str(), nullptr, &type));
-    EXPECT_EQ("<no value>", ReadValue(appIdKey, "RunAs", &type));
+    EXPECT_EQ("<no key>", ReadValue((clsidKey + "\\Stale").c_str(), nullptr, &type));
+    EXPECT_EQ("<no value>", ReadValue(appIdKey.c_str(), "RunAs", &type));
 
     ASSERT_EQ(S_OK, vd::agent::UnregisterAgentServer());
-    for (const char* key : {clsidKey, appIdKey, "AppID\\vdagent.exe"}) {
+    for (const std::string& key : {clsidKey, appIdKey, std::string("AppID\\vdagent.exe")}) {
         SCOPED_TRACE(key);
         vd::RegKey gone;
-        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, gone.receive()));
+        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, gone.receive()));
     }
 }
 

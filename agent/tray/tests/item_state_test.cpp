@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "adf.h"
+#include "adf/adf.h"
 #include "menu_text.h"
 #include "popup_menu.h"
 #include "sample_app_process.h"
-#include "testkit.h"
+#include "support/testing/testkit.h"
 
 namespace {
 

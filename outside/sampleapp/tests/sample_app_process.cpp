@@ -1,9 +1,9 @@
 #include "sample_app_process.h"
 
-#include "keyed_object.h"
-#include "testkit.h"
+#include "support/keyed_object.h"
+#include "support/testing/testkit.h"
 #include "vdagent.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::testing {
 

@@ -2,15 +2,15 @@
 // handler and icon state through the proxy/stub module VdAgntps.dll.
 #include <gtest/gtest.h>
 
-#include "keyed_object.h"
-#include "owners.h"
-#include "registry_fixture.h"
+#include "support/keyed_object.h"
+#include "support/owners.h"
+#include "support/testing/registry_fixture.h"
 #include "sample_app_process.h"
 #include "sample_object.h"
-#include "settings.h"
-#include "testkit.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 #include "vdagent.h"
-#include "vdagent_ids.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 

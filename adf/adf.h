@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "brand_prefix.h"
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::adf {
 

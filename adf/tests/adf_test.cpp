@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "adf.h"
-#include "adf_files.h"
+#include "adf/adf.h"
+#include "support/testing/adf_files.h"
 
 namespace vd::adf {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "adf.h"
-#include "testkit.h"
+#include "adf/adf.h"
+#include "support/testing/testkit.h"
 
 namespace vd::adf::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "adf.h"
-#include "adf_files.h"
-#include "menu_model.h"
+#include "adf/adf.h"
+#include "support/testing/adf_files.h"
+#include "adf/menu_model.h"
 
 namespace vd::adf {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "brand_prefix.h"
+#include "adf/brand_prefix.h"
 
 TEST(StripBrandPrefix, RemovesOneBrandWordAndOneBlank) {
     struct Row { const char* name; const char* expected; };

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "owners.h"
+#include "support/owners.h"
 #include "proxy_setting.h"
-#include "settings.h"
+#include "support/settings.h"
 #include "vdupdate.h"
 
 namespace vd {

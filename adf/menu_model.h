@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "owners.h"
+#include "support/owners.h"
 
 namespace vd::adf {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "proxy_setting.h"
+#include "netmonitor/proxy_setting.h"
 
 TEST(ProxySetting, PicksTheHttpEntryHostAndPort) {
     struct Row { const char* text; const char* host; unsigned port; };

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "ini_settings.h"
-#include "owners.h"
-#include "settings.h"
+#include "support/ini_settings.h"
+#include "support/owners.h"
+#include "support/settings.h"
 
 namespace vd {
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "wide_text.h"
+#include "support/wide_text.h"
 
 namespace vd::adf {
 

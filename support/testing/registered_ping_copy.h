@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "adf_files.h"
-#include "testkit.h"
+#include "support/testing/adf_files.h"
+#include "support/testing/testkit.h"
 
 namespace vd::testing {
 

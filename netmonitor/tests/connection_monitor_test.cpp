@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "connection_monitor.h"
-#include "registry_fixture.h"
-#include "settings.h"
+#include "netmonitor/connection_monitor.h"
+#include "support/testing/registry_fixture.h"
+#include "support/settings.h"
 
 namespace {
 
