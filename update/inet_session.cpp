@@ -94,10 +94,16 @@ DWORD InetSession::ReadBody(HINTERNET request, const RequestDeadline& deadline, 
     BodyBuffer body;
     char piece[1024];
     for (;;) {
-        DWORD read = 0;
-        if (!InternetReadFile(request, piece, sizeof(piece), &read)) return GetLastError();
-        // A server that drips its body keeps every single read short.
+        // Asking what has arrived waits for one byte at most, where a read of
+        // a full piece would wait for all of it: a server that drips its body
+        // then meets the deadline between two bytes.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return GetLastError();
         if (deadline.Passed()) return ERROR_INTERNET_TIMEOUT;
+        if (available == 0) break;
+        DWORD read = 0;
+        if (!InternetReadFile(request, piece, available < sizeof(piece) ? available : sizeof(piece), &read))
+            return GetLastError();
         if (read == 0) break;
         if (const DWORD error = body.Append(piece, read)) {
             if (error == kErrBodyTooLarge)
@@ -140,7 +146,11 @@ DWORD InetSession::SendWithin(const char* method, DWORD deadlineSeconds, char** 
     InternetHandle request(HttpOpenRequestA(connection_.get(), post ? "POST" : "GET", target.c_str(), nullptr,
                                             nullptr, accept, flags, 0));
     if (!request) return GetLastError();
-    RequestDeadline deadline(request.get(), deadlineSeconds * 1000);
+    // A server that goes silent fails each single wait by the deadline too.
+    DWORD milliseconds = deadlineSeconds * 1000;
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionA(request.get(), option, &milliseconds, sizeof(milliseconds));
+    RequestDeadline deadline(request.get(), milliseconds);
     const DWORD result = Exchange(request.get(), header, body, deadline, response);
     if (deadline.Stop()) request.release();  // the watchdog closed it
     if (result == 0 || !deadline.Passed()) return result;

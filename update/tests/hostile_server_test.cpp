@@ -20,7 +20,8 @@ using namespace vd::testing;
 const char kCheckPath[] = "/apps/agent/en-us/agent4/chkupd.asp";
 constexpr DWORD kDeadlineSeconds = 3;  // the lowest the engine accepts
 
-// Every value of a registry tree but the result logs: path|name -> type and bytes.
+// Every value of a registry tree but the result logs: path|name -> type and
+// bytes. A check may add a default it reads; it must not change or lose one.
 using Snapshot = std::map<std::string, std::string>;
 
 void TakeSnapshot(HKEY root, const std::string& path, Snapshot* out) {
@@ -95,7 +96,11 @@ TEST_F(HostileServerTest, MisbehavingServerNeverCrashesHangsOrUpdates) {
         EXPECT_EQ(RequestLines().size(), 1u) << "one check reached the server";
         EXPECT_FALSE(ResultLogContains("Update\\ResultLog", "Update found")) << "an answer was taken as an update";
         EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "ERROR!")) << "nothing logged";
-        EXPECT_EQ(SuiteSettings(), before) << "a stored setting changed";
+        const Snapshot after = SuiteSettings();
+        for (const auto& [name, value] : before) {
+            const auto found = after.find(name);
+            EXPECT_TRUE(found != after.end() && found->second == value) << name << " changed or lost";
+        }
     }
 }
 

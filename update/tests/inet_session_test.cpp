@@ -16,12 +16,12 @@
 bool g_failAllocations = false;
 
 void* operator new(size_t size) {
-    void* block = g_failAllocations ? nullptr : malloc(size ? size : 1);
+    void* block = g_failAllocations ? nullptr : HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
     if (!block) throw std::bad_alloc();
     return block;
 }
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
+void operator delete(void* block) noexcept { if (block) HeapFree(GetProcessHeap(), 0, block); }
+void operator delete(void* block, size_t) noexcept { if (block) HeapFree(GetProcessHeap(), 0, block); }
 
 namespace {
 
