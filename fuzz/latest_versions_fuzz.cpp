@@ -1,5 +1,6 @@
 // The latest-versions file (a news download anyone on the path could alter):
 // "[section]" lines and key=value lines become the file the table loads.
+#include <initializer_list>
 #include <sstream>
 #include <string>
 

@@ -2,6 +2,7 @@
 // starts, values copied into the engine's buffer sizes, names read in turn.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "inet_response.h"
 

@@ -102,9 +102,10 @@ TEST_F(ClassServer, AgentLookupFallsThroughAnInprocKeyWithoutAServer) {
                 RegSetValueExA(inproc.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(row.inprocValue),
                                DWORD(strlen(row.inprocValue) + 1));
         }
-        if (row.localValue)
+        if (row.localValue) {
             ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, (key + "\\LocalServer32").c_str(), REG_SZ,
                                                   row.localValue, DWORD(strlen(row.localValue))));
+        }
         EXPECT_EQ(vd::RegisteredServerFile(kClass), row.expected);
     }
 }
