@@ -9,11 +9,10 @@
 #include "index_types.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "interfaces/suite_classes.h"
 #include "support/system_function.h"
 
 namespace vd::secindex {
-
-const char kAgentClassId[] = "{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
 
 namespace {
 
@@ -192,7 +191,7 @@ bool WindowsProbeSystem::LatestVersionsFile(std::string* path) {
         return true;
     }
     std::string server;
-    if (!ClassServerPath(kAgentClassId, &server)) return false;
+    if (!ClassServerPath(kAgentClassText, &server)) return false;
     const size_t slash = server.find_last_of('\\');
     if (slash == std::string::npos) return false;
     const std::string candidate = server.substr(0, slash) + "\\vdltvers.ini";
@@ -227,7 +226,7 @@ bool WindowsProbeSystem::LocalToUtc(int year, int month, int day, int hour, int 
 
 bool ModuleMessageTexts::Load() {
     module_ = std::make_unique<ResourceModule>();
-    if (module_->LoadNextToClass(kAgentClassId, true)) return true;
+    if (module_->LoadNextToClass(kAgentClassText, true)) return true;
     module_.reset();
     return false;
 }

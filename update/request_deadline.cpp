@@ -21,26 +21,24 @@ RequestDeadline::RequestDeadline(HINTERNET request, DWORD milliseconds)
     : request_(request), milliseconds_(milliseconds), started_(GetTickCount()),
       stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     // Without a watchdog the reads still notice the deadline between pieces.
-    if (stop_) thread_.reset(CreateThread(nullptr, 0, Watch, this, 0, nullptr));
+    if (stop_) watchdog_.Start([this] { Watch(); });
 }
 
-DWORD WINAPI RequestDeadline::Watch(void* self) {
-    auto* deadline = static_cast<RequestDeadline*>(self);
-    if (WaitForSingleObject(deadline->stop_.get(), deadline->milliseconds_) == WAIT_TIMEOUT) {
-        InternetCloseHandle(deadline->request_);
-        InterlockedExchange(&deadline->closed_, 1);
+void RequestDeadline::Watch() {
+    if (WaitForSingleObject(stop_.get(), milliseconds_) == WAIT_TIMEOUT) {
+        InternetCloseHandle(request_);
+        InterlockedExchange(&closed_, 1);
     }
-    return 0;
 }
 
 bool RequestDeadline::Passed() const { return GetTickCount() - started_ >= milliseconds_; }
 
 bool RequestDeadline::Stop() {
-    if (thread_) {
+    if (watchdog_.started() && !stopped_) {
         SetEvent(stop_.get());
         // Closing a handle returns at once; the wait decides who owns it.
-        WaitForSingleObject(thread_.get(), INFINITE);
-        thread_.reset();
+        watchdog_.Join(INFINITE);
+        stopped_ = true;
     }
     return closed_ != 0;
 }

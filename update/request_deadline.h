@@ -7,6 +7,7 @@
 #include <wininet.h>
 
 #include "support/owners.h"
+#include "support/worker_thread.h"
 
 namespace vd {
 
@@ -32,13 +33,14 @@ public:
     bool Stop();
 
 private:
-    static DWORD WINAPI Watch(void* self);
+    void Watch();
 
     HINTERNET request_;
     DWORD milliseconds_;
     DWORD started_;
     Handle stop_;
-    Handle thread_;
+    WorkerThread watchdog_;
+    bool stopped_ = false;
     volatile LONG closed_ = 0;
 };
 

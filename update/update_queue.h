@@ -10,6 +10,8 @@
 
 #include "handlers.h"
 
+#include "support/owners.h"
+
 namespace vd {
 
 // The handlers' source: a definition file's full path in lower case, at most
@@ -44,7 +46,7 @@ private:
     int AddFromDefinition(const char* path, int priority);
 
     Config& config_;
-    CRITICAL_SECTION lock_;
+    CriticalSection lock_;
     std::vector<std::unique_ptr<CHandler>> handlers_;
 };
 
