@@ -89,4 +89,18 @@ TEST_F(UpdateQueueTest, HandlersWithoutAClassAreNotAdded) {
     EXPECT_EQ(queue_.AddItem(path.c_str()), -1);
 }
 
+TEST(UpdateQueueSource, FullPathTooLongForTheBufferIsTheGivenPathCut) {
+    const std::string longPath = "C:\\" + std::string(300, 'A') + "\\KDR.ADF";
+    const std::string expected = "c:\\" + std::string(256, 'a');  // 259 characters
+    struct Row { std::string path; std::string expected; };
+    const Row rows[] = {
+        {"C:\\Suite\\App\\KDR.ADF", "c:\\suite\\app\\kdr.adf"},
+        {longPath, expected},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.size());
+        EXPECT_EQ(vd::LoweredFullPath(row.path.c_str()), row.expected);
+    }
+}
+
 }  // namespace
