@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "owners.h"
+#include "support/path_rules.h"
 
 namespace vd {
 
@@ -24,6 +25,8 @@ int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
         if (RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) ==
             ERROR_SUCCESS) {
             out[capacity - 1] = '\0';
+            // A server path with blanks is registered quoted.
+            snprintf(out, capacity, "%s", ServerFileOfCommand(out).c_str());
             return 1;
         }
         out[0] = '\0';

@@ -12,6 +12,7 @@
 #include "item_state.h"
 #include "support/keyed_object.h"
 #include "links.h"
+#include "support/path_rules.h"
 #include "support/settings.h"
 #include "support/wide_text.h"
 
@@ -30,18 +31,20 @@ constexpr DWORD kLinkChars = 2084;
 constexpr DWORD kRegistryLinkChars = 519;
 constexpr DWORD kMessageStartFailed = 3;
 
-// The server file of a class: InprocServer32, else LocalServer32, expanded.
+// The server file of a class: InprocServer32, else LocalServer32, without
+// the quotes of a path with blanks, expanded.
 std::string ServerOfClass(const std::string& classId) {
     const char* kinds[] = {"InprocServer32", "LocalServer32"};
     for (const char* kind : kinds) {
         char key[128];
         snprintf(key, sizeof key, "CLSID\\%s\\%s", classId.c_str(), kind);
-        char path[kRegistryLinkChars + 1] = "";
-        LONG size = sizeof path;
-        if (RegQueryValueA(HKEY_CLASSES_ROOT, key, path, &size) != ERROR_SUCCESS || !path[0]) continue;
-        if (!strchr(path, '%')) return path;
+        char stored[kRegistryLinkChars + 1] = "";
+        LONG size = sizeof stored;
+        if (RegQueryValueA(HKEY_CLASSES_ROOT, key, stored, &size) != ERROR_SUCCESS || !stored[0]) continue;
+        const std::string path = ServerFileOfCommand(stored);
+        if (path.find('%') == std::string::npos) return path;
         char expanded[kRegistryLinkChars + 1] = "";
-        const DWORD n = ExpandEnvironmentStringsA(path, expanded, sizeof expanded);
+        const DWORD n = ExpandEnvironmentStringsA(path.c_str(), expanded, sizeof expanded);
         return n && n <= sizeof expanded ? expanded : "";
     }
     return "";

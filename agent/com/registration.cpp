@@ -53,10 +53,24 @@ void DeleteAgentKeys(const KeyPaths& paths) {
     SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.programKey);
 }
 
-LONG WriteAgentKeys(const KeyPaths& paths) {
+// The server command: the program's short (8.3) path, quoted when blanks
+// remain (short names switched off). An unquoted path with blanks would make
+// activation start "C:\Program.exe" when someone planted one.
+LONG ServerCommand(char* out, size_t capacity) {
     char program[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return ERROR_BAD_PATHNAME;
+    char shortPath[MAX_PATH];
+    n = GetShortPathNameA(program, shortPath, MAX_PATH);
+    const char* path = n && n < MAX_PATH ? shortPath : program;
+    const int written = snprintf(out, capacity, strchr(path, ' ') ? "\"%s\"" : "%s", path);
+    return written > 0 && size_t(written) < capacity ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+LONG WriteAgentKeys(const KeyPaths& paths) {
+    char program[MAX_PATH + 2];
+    const LONG rc = ServerCommand(program, sizeof program);
+    if (rc != ERROR_SUCCESS) return rc;
     char serverKey[96];
     snprintf(serverKey, sizeof serverKey, "%s\\LocalServer32", paths.classKey);
     struct Entry { const char* key; const char* name; const char* data; };
@@ -144,7 +158,7 @@ HRESULT UnregisterAgentServer() {
 }
 
 HRESULT RegisterAgentObject(AgentState& agent) {
-    AgentObject& object = TheAgentObject();
+    AgentClassObject& object = TheAgentClassObject();
     const LONG before = object.strongConnections();
     HRESULT hr = RegisterClassObjectWithRetry(object.identity(), &agent.classObjectCookie);
     if (FAILED(hr)) return hr;
@@ -154,12 +168,12 @@ HRESULT RegisterAgentObject(AgentState& agent) {
         RevokeAgentObject(agent);
         return hr;
     }
-    const HRESULT dispatch = object.CreateDispatch();
+    const HRESULT dispatch = TheAgentObject().CreateDispatch();
     return FAILED(dispatch) ? dispatch : hr;
 }
 
 void RevokeAgentObject(AgentState& agent) {
-    AgentObject& object = TheAgentObject();
+    AgentClassObject& object = TheAgentClassObject();
     const LONG before = object.strongConnections();
     if (agent.runningObjectCookie) {
         ComPtr<IRunningObjectTable> table;
@@ -173,7 +187,7 @@ void RevokeAgentObject(AgentState& agent) {
     const LONG released = before - object.strongConnections();
     if (g_registrationConnections > released) object.ForgetConnections(g_registrationConnections - released);
     g_registrationConnections = 0;
-    object.ReleaseDispatch();
+    TheAgentObject().ReleaseDispatch();
 }
 
 }  // namespace vd::agent
