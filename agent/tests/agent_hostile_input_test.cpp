@@ -133,24 +133,6 @@ TEST_F(HostileInputTest, ClientsWithoutTheKeyReachNoApplicationInterface) {
     ShutDownThroughCom(GetProcessId(agent_.get()));
 }
 
-// Wine maps "\\server\share" to the prefix's "dosdevices\unc" folder instead
-// of the network: a file planted there is what a share would serve.
-std::string PlantOnShare(const char* name, const char* text) {
-    char prefix[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return "";
-    std::string folder = std::string("Z:") + prefix;
-    for (char& c : folder) c = c == '/' ? '\\' : c;
-    for (const char* part : {"\\dosdevices", "\\unc", "\\127.0.0.1", "\\share"}) {
-        folder += part;
-        CreateDirectoryA(folder.c_str(), nullptr);
-    }
-    const std::string path = folder + "\\" + name;
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    if (file) WriteFile(file.get(), text, DWORD(strlen(text)), &written, nullptr);
-    return std::string("\\\\127.0.0.1\\share\\") + name;
-}
-
 TEST_F(HostileInputTest, SharedValuesNamingFilesElsewhereAreRefused) {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -160,7 +142,7 @@ TEST_F(HostileInputTest, SharedValuesNamingFilesElsewhereAreRefused) {
     ASSERT_TRUE(CopyFileA(suite_.File("vdbastn.adf").c_str(), outside.c_str(), FALSE));
     ASSERT_EQ(0, WriteAgentProtected("Custom", "AdfPath", REG_SZ, outside.c_str(), DWORD(outside.size() + 1)));
     // Honoured, this file would hide the store entry (105).
-    const std::string share = PlantOnShare("oemcfg.ini", "[Oem]\r\nShowStoreLink=0\r\n");
+    const std::string share = vd::testing::PlantOnLoopbackShare("oemcfg.ini", "[Oem]\r\nShowStoreLink=0\r\n");
     ASSERT_FALSE(share.empty());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(share.c_str())) << "the share serves the file";
     ASSERT_EQ(0, WriteAgentProtected("SecurityNews\\OEM", "Content_File", REG_SZ, share.c_str(),
