@@ -21,7 +21,7 @@ std::string ReadValue(const char* path, const char* name, DWORD* type) {
 
 TEST(AgentRegistration, RegisterWritesTheTableAndUnregisterLeavesNothing) {
     // The server path is registered in short form: unquoted, it has no blank
-    // that would let activation start a planted "C:\\Program.exe".
+    // that would let activation start a planted "C:\Program.exe".
     char longPath[MAX_PATH], program[MAX_PATH];
     GetModuleFileNameA(nullptr, longPath, MAX_PATH);
     ASSERT_NE(0u, GetShortPathNameA(longPath, program, MAX_PATH));
