@@ -39,7 +39,11 @@ bool ReadApplicationCustom(const char* app, DWORD* version, std::string* id) {
     return true;
 }
 
-bool FileExists(const char* path) { return *path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+// Only a local path is asked about: asking about "\\host\share\..." would
+// already connect out with this user's credentials.
+bool FileExists(const char* path) {
+    return *path && IsLocalFilePath(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace
 

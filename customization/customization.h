@@ -17,8 +17,9 @@ void ChooseCustomizationSource(char* out, size_t capacity);
 // the default.
 DWORD ReadCustomNumber(const char* name, DWORD defaultValue);
 void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue);
-// A file path: a value naming no existing file is dropped, and the Agent key's
-// own "Custom" value (not checked) or else the default is used instead.
+// A file path: a value naming no existing file on a fixed local drive is
+// dropped, and the Agent key's own "Custom" value (not checked: its reader
+// applies its own rule) or else the default is used instead.
 void ReadCustomFile(const char* name, char* out, size_t capacity, const char* defaultValue);
 
 // The INI customization file: "Content_File" of "SecurityNews\OEM" when it is
