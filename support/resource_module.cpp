@@ -10,10 +10,10 @@ namespace vd {
 
 const char kResourceModuleName[] = "BnRes.dll";
 
-int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
-    if (!out || !capacity) return 0;
+bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
+    if (!out || !capacity) return false;
     out[0] = '\0';
-    if (!clsid || !*clsid) return 0;
+    if (!clsid || !*clsid) return false;
     const char* format = clsid[0] == '{' ? "CLSID\\%s\\%s" : "CLSID\\{%s}\\%s";
     for (const char* server : {"InprocServer32", "LocalServer32"}) {
         char path[MAX_PATH];
@@ -27,12 +27,12 @@ int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
             out[capacity - 1] = '\0';
             // A server path with blanks is registered quoted.
             snprintf(out, capacity, "%s", ServerFileOfCommand(out).c_str());
-            return 1;
+            return true;
         }
         out[0] = '\0';
-        return 0;
+        return false;
     }
-    return 0;
+    return false;
 }
 
 ResourceModule::~ResourceModule() {

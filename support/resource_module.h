@@ -10,8 +10,8 @@ extern const char kResourceModuleName[];  // "BnRes.dll"
 // Finds the server file of a COM class under HKEY_CLASSES_ROOT: the class
 // with or without braces, InprocServer32 first, then LocalServer32; the
 // default value as stored, or the path inside its quotes when it is quoted.
-// Nonzero when found; out is emptied otherwise.
-int ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
+// True when found; out is emptied otherwise.
+bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
 
 class ResourceModule {
 public:
