@@ -87,6 +87,10 @@ TEST_F(ClassServer, TakesTheShortAndTheQuotedFormOfAServerPath) {
         char out[MAX_PATH];
         EXPECT_NE(0, vd::ServerPathOfClass(kClass, out, sizeof(out)));
         EXPECT_STREQ(row.expected, out);
+        EXPECT_EQ(row.expected, vd::RegisteredServerFile(kClass));
+    }
+}
+
 TEST_F(ClassServer, AgentLookupFallsThroughAnInprocKeyWithoutAServer) {
     const std::string key = std::string("CLSID\\") + kClass;
     struct Row {
