@@ -175,6 +175,7 @@ int RunAgent(HINSTANCE instance, const std::vector<std::string>& arguments) {
     DWORD size = sizeof(agent.programDir);
     ModuleDirectory(agent.programDir, &size);
     agent.log.Init(kAgentLogCategory);
+    SetCustomizationLog([](const char* line) { Agent().Log(line); });
     WriteRunValues(agent);
 
     ComApartment apartment;

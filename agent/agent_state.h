@@ -12,6 +12,7 @@
 #include "interfaces/agent_window.h"
 #include "app_state.h"
 #include "adf/menu_model.h"
+#include "support/hand_off_table.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/result_log.h"
@@ -38,6 +39,11 @@ public:
     bool exitPromptShowing = false;
 
     ComPtr<adf::MenuModel> menu;  // replaced as a whole by a rebuild
+
+    // Pointers the agent hands to its own window (the start request of
+    // command 100, a rebuilt menu model): the window acts on an lParam only
+    // when it takes it out of this table.
+    HandOffTable handOffs;
 
     // The COM class object's registrations (kept by the agent's COM server).
     DWORD classObjectCookie = 0;

@@ -64,7 +64,7 @@ void SettleIsdusend() {
     char path[MAX_PATH];
     AgentKeyPath("Update", path, sizeof(path));
     RegKey update;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, update.receive()) == ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_SET_VALUE, update.receive()) == ERROR_SUCCESS)
         RegDeleteValueA(update.get(), "isdusend");
 }
 

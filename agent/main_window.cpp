@@ -30,8 +30,17 @@ const char* DashboardArguments(WORD id) {
     }
 }
 
-void AdoptMenuModel(AgentState& agent, adf::MenuModel* model) {
-    if (!model) return;
+// Any process can post to the hidden window: an lParam that the agent did
+// not hand over itself is no pointer to act on.
+bool TakeHandedOver(AgentState& agent, UINT message, LPARAM lParam, const char* what) {
+    if (agent.handOffs.Take(message, reinterpret_cast<void*>(lParam))) return true;
+    agent.log.Format(kAgentLogCategory, "Ignored %s: its data was not handed over by the agent.", what);
+    return false;
+}
+
+void AdoptMenuModel(AgentState& agent, LPARAM lParam) {
+    if (!TakeHandedOver(agent, WM_AGENT_ADOPT_MENU, lParam, "a menu model message")) return;
+    auto* model = reinterpret_cast<adf::MenuModel*>(lParam);
     model->AddRef();
     agent.menu.reset(model);
 }
@@ -48,6 +57,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) return 0;  // only the Exit command ends the agent
             break;
+        case WM_CLOSE:
+            // Any process can post it; a destroyed window would leave Shutdown
+            // unable to end the message loop.
+            return 0;
         case WM_INITMENUPOPUP:
             if (GetMenuItemCount(reinterpret_cast<HMENU>(wParam)) == 0) {
                 FillSubmenu(agent, reinterpret_cast<HMENU>(wParam));
@@ -66,7 +79,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             RefreshTrayIcon(agent);
             return 0;
         case WM_AGENT_ADOPT_MENU:
-            AdoptMenuModel(agent, reinterpret_cast<adf::MenuModel*>(lParam));
+            AdoptMenuModel(agent, lParam);
             return 0;
         default:
             if (message != 0 && message == agent.taskbarCreatedMessage) {
@@ -97,7 +110,8 @@ HWND CreateMainWindow(AgentState& agent) {
 bool RunCommand(AgentState& agent, WORD id, LPARAM lParam) {
     switch (id) {
         case kCmdStartHandler:
-            StartHandler(agent, reinterpret_cast<wchar_t*>(lParam));
+            if (TakeHandedOver(agent, WM_COMMAND, lParam, "command 100"))
+                StartHandler(agent, reinterpret_cast<wchar_t*>(lParam));
             return true;
         case kCmdExit:
             ConfirmExit(agent);
@@ -131,6 +145,7 @@ void TeardownAgent(AgentState& agent) {
         agent.window = nullptr;
     }
     agent.menu.reset();
+    agent.handOffs.ReleaseAll();  // posted commands the window never handled
     CriticalSectionLock hold(agent.listLock.get());
     agent.attentionList.clear();
     agent.iconStates.clear();

@@ -11,6 +11,8 @@ namespace vd::agent {
 HWND CreateMainWindow(AgentState& agent);
 
 // Runs one command (WM_COMMAND low word). False for ids that are no command.
+// Command 100 acts only on a start request that the agent handed over
+// through `agent.handOffs`; any other lParam is logged and ignored.
 bool RunCommand(AgentState& agent, WORD id, LPARAM lParam);
 
 // Begins shutdown: closing counter, tray icon, class object, semaphore.

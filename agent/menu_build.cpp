@@ -4,14 +4,20 @@
 
 #include "customization/customization.h"
 #include "support/settings.h"
+#include "support/trusted_paths.h"
 
 namespace vd::agent {
 
-std::string MainDefinitionPath(const AgentState& agent) {
+std::string MainDefinitionPath(AgentState& agent) {
     const std::string fallback = adf::DefaultMainDefinitionPath(agent.programDir);
     char path[MAX_PATH];
     ReadCustomFile("AdfPath", path, sizeof(path), fallback.c_str());
-    return path;
+    // Every user can write the customization, and the main definition's
+    // entries start programs in the session of whoever runs this agent.
+    if (fallback == path || IsLocalPathInsideFolder(path, agent.programDir)) return path;
+    agent.log.Format(kAgentLogCategory,
+                     "Refused main definition '%.259s': not inside the program folder; using vdbastn.adf.", path);
+    return fallback;
 }
 
 void RelabelByEdition(const AgentState& agent, adf::MenuModel* model) {
@@ -30,7 +36,7 @@ void RelabelByEdition(const AgentState& agent, adf::MenuModel* model) {
     }
 }
 
-bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>& applications,
+bool BuildMenuModel(AgentState& agent, const std::vector<adf::Definition>& applications,
                     adf::MenuModel* model) {
     adf::Definition main;
     if (SUCCEEDED(adf::LoadDefinition(MainDefinitionPath(agent).c_str(), &main))) {

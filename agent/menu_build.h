@@ -9,14 +9,15 @@
 
 namespace vd::agent {
 
-// The main definition: the customization "AdfPath", default
-// "<programDir>\vdbastn.adf".
-std::string MainDefinitionPath(const AgentState& agent);
+// The main definition: the customization "AdfPath" when it names a file
+// inside the program folder on a fixed local drive, else (logged)
+// "<programDir>\vdbastn.adf", the default.
+std::string MainDefinitionPath(AgentState& agent);
 
 // Merges the main definition, relabels the antivirus entry by edition, then
 // merges `applications` in order, into `model`. True when the model's top
 // level has at least one item. COM must be initialized.
-bool BuildMenuModel(const AgentState& agent, const std::vector<adf::Definition>& applications,
+bool BuildMenuModel(AgentState& agent, const std::vector<adf::Definition>& applications,
                     adf::MenuModel* model);
 
 // The whole build used at initialization and by every rebuild: discovers the

@@ -9,6 +9,7 @@
 #include "support/ini_settings.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "support/trusted_paths.h"
 
 namespace vd {
 
@@ -38,7 +39,11 @@ bool ReadApplicationCustom(const char* app, DWORD* version, std::string* id) {
     return true;
 }
 
-bool FileExists(const char* path) { return *path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+// Only a local path is asked about: asking about "\\host\share\..." would
+// already connect out with this user's credentials.
+bool FileExists(const char* path) {
+    return *path && IsLocalFilePath(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace
 
@@ -106,13 +111,45 @@ void ReadCustomFile(const char* name, char* out, size_t capacity, const char* de
     CopyCut(out, capacity, value);
 }
 
+namespace {
+
+CustomizationLog g_log = nullptr;
+
+void LogRefusal(const char* format, const char* value) {
+    if (!g_log) return;
+    char line[512];
+    snprintf(line, sizeof(line), format, value);
+    g_log(line);
+}
+
+// The INI file the news channel "OEM" names, found on the search path. Every
+// user can write the value: a name that is not on a fixed local drive (a
+// "\\host\share" path would make this program connect out with its user's
+// credentials) is refused before the file system is asked.
+bool FindNamedCustomizationFile(const char* named, char* found, DWORD capacity) {
+    const bool bare = !strpbrk(named, "\\/:");
+    if (!bare && !IsLocalFilePath(named)) {
+        LogRefusal("Refused customization file '%.259s': not on a fixed local drive.", named);
+        return false;
+    }
+    char* filePart = nullptr;
+    const DWORD n = SearchPathA(nullptr, named, nullptr, capacity, found, &filePart);
+    if (!n || n >= capacity) return false;
+    if (IsLocalFilePath(found)) return true;
+    LogRefusal("Refused customization file '%.259s': not on a fixed local drive.", found);
+    return false;
+}
+
+}  // namespace
+
+void SetCustomizationLog(CustomizationLog log) { g_log = log; }
+
 void CustomizationFile(char* out, size_t capacity) {
     CopyCut(out, capacity, "");
     char named[MAX_PATH] = "";
     char found[MAX_PATH];
-    char* filePart = nullptr;
     if (ReadAgentProtectedString("SecurityNews\\OEM", "Content_File", named, sizeof(named)) == ERROR_SUCCESS &&
-        named[0] && SearchPathA(nullptr, named, nullptr, sizeof(found), found, &filePart)) {
+        named[0] && FindNamedCustomizationFile(named, found, sizeof(found))) {
         CopyCut(out, capacity, found);
         return;
     }

@@ -17,13 +17,20 @@ void ChooseCustomizationSource(char* out, size_t capacity);
 // the default.
 DWORD ReadCustomNumber(const char* name, DWORD defaultValue);
 void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue);
-// A file path: a value naming no existing file is dropped, and the Agent key's
-// own "Custom" value (not checked) or else the default is used instead.
+// A file path: a value naming no existing file on a fixed local drive is
+// dropped, and the Agent key's own "Custom" value (not checked: its reader
+// applies its own rule) or else the default is used instead.
 void ReadCustomFile(const char* name, char* out, size_t capacity, const char* defaultValue);
 
 // The INI customization file: "Content_File" of "SecurityNews\OEM" when it is
-// found, else "oemcfg.ini" beside the program when it exists; empty for none.
+// found on a fixed local drive, else "oemcfg.ini" beside the program when it
+// exists; empty for none. A content file elsewhere is refused (logged).
 void CustomizationFile(char* out, size_t capacity);
+
+// Where the readers log what they refuse (one line each); programs that keep
+// a result log set it once at start, before other threads run. None: silent.
+using CustomizationLog = void (*)(const char* line);
+void SetCustomizationLog(CustomizationLog log);
 // A flag is on only when stored as a string whose number is 1; stored any
 // other way it is off; without the file or entry it is `defaultValue`.
 int ReadIniFlag(const char* section, const char* key, int defaultValue);

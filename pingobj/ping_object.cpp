@@ -35,7 +35,7 @@ wchar_t* TaskMemWide(const std::string& text) {
 std::string PingUrl() {
     char url[1024];
     if (vd::ReadAgentProtectedString("Update", "UpdatePingUrl", url, sizeof(url)) == 0) return url;
-    return "http://" VD_UPDATE_SERVICE_HOST VD_UPDATE_CHECK_PATH;
+    return "https://" VD_UPDATE_SERVICE_HOST VD_UPDATE_CHECK_PATH;
 }
 
 class PingObject final : public IVdUpdateItf {

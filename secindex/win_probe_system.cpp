@@ -9,6 +9,7 @@
 #include "index_types.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "support/trusted_paths.h"
 #include "interfaces/suite_classes.h"
 #include "support/system_function.h"
 
@@ -185,8 +186,10 @@ bool WindowsProbeSystem::IniSectionNames(const std::string& file, std::vector<st
 
 bool WindowsProbeSystem::LatestVersionsFile(std::string* path) {
     char content[520] = "";
+    // Every user can write the value; a network path would make every page
+    // that creates this object connect out with its user's credentials.
     if (ReadAgentProtectedString("SecurityNews\\DAW", "Content_File", content, sizeof(content)) == ERROR_SUCCESS &&
-        content[0] && FileExists(content)) {
+        content[0] && IsLocalFilePath(content) && FileExists(content)) {
         *path = content;
         return true;
     }

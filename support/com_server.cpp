@@ -4,6 +4,8 @@
 #include <oleauto.h>
 #include <shlwapi.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "owners.h"
@@ -104,6 +106,17 @@ HRESULT RegisterLocalServer(const ClassRegistration& entry, const char* serverCo
     if (rc == ERROR_SUCCESS) return S_OK;
     DeleteClassKeys(entry);
     return HRESULT_FROM_WIN32(rc);
+}
+
+bool ProgramServerCommand(char* out, size_t capacity) {
+    char program[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    char shortPath[MAX_PATH];
+    n = GetShortPathNameA(program, shortPath, MAX_PATH);
+    const char* path = n && n < MAX_PATH ? shortPath : program;
+    const int written = snprintf(out, capacity, strchr(path, ' ') ? "\"%s\"" : "%s", path);
+    return written > 0 && size_t(written) < capacity;
 }
 
 HRESULT UnregisterClass(const ClassRegistration& entry) {

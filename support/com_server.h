@@ -27,6 +27,11 @@ HRESULT UnregisterInprocServer(const ClassRegistration& entry, HMODULE module);
 // Local server: the class key with its name, "AppID" and "LocalServer32"
 // naming `serverCommand` (the program as the activation should start it).
 HRESULT RegisterLocalServer(const ClassRegistration& entry, const char* serverCommand);
+// The running program as a local server command: its short (8.3) path,
+// quoted when blanks remain (short names switched off). An unquoted path
+// with blanks would let activation start a planted "C:\Program.exe". False
+// when the path cannot be had or does not fit.
+bool ProgramServerCommand(char* out, size_t capacity);
 // Removes the class key and the ProgIDs.
 HRESULT UnregisterClass(const ClassRegistration& entry);
 

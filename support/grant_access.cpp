@@ -66,6 +66,9 @@ bool SecurityFunctions::Bind() {
 
 SecurityFunctions g_security;
 
+// Reading and replacing a key's DACL, and walking its subkeys.
+constexpr REGSAM kGrantAccess = READ_CONTROL | WRITE_DAC | KEY_ENUMERATE_SUB_KEYS;
+
 class EveryoneSid {
 public:
     explicit EveryoneSid(SecurityFunctions& f) : f_(f) {
@@ -83,8 +86,8 @@ private:
     PSID sid_ = nullptr;
 };
 
-// The key's DACL merged with full access for Everyone, in a fresh absolute
-// descriptor. The new ACL is owned by `newAcl`.
+// The key's DACL with Everyone's entries replaced by kEveryoneKeyRights, in a
+// fresh absolute descriptor. The new ACL is owned by `newAcl`.
 LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
     SecurityFunctions& f = g_security;
     DWORD needed = 0;
@@ -102,7 +105,7 @@ LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAc
     EveryoneSid everyone(f);
     if (!everyone.get()) return LONG(GetLastError());
     EXPLICIT_ACCESS_A entry = {};
-    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessPermissions = kEveryoneKeyRights;
     entry.grfAccessMode = SET_ACCESS;
     entry.grfInheritance = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
     entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
@@ -128,7 +131,7 @@ LONG ApplyDescriptor(HKEY key, SECURITY_DESCRIPTOR* descriptor, bool recursive) 
         if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (status != ERROR_SUCCESS) return status;
         RegKey sub;
-        if (RegOpenKeyExA(key, name, 0, KEY_ALL_ACCESS, sub.receive()) != ERROR_SUCCESS) continue;
+        if (RegOpenKeyExA(key, name, 0, kGrantAccess, sub.receive()) != ERROR_SUCCESS) continue;
         ApplyDescriptor(sub.get(), descriptor, true);
     }
 }
@@ -138,11 +141,15 @@ LONG ApplyDescriptor(HKEY key, SECURITY_DESCRIPTOR* descriptor, bool recursive) 
 LONG GrantEveryoneAccess(HKEY key, bool recursive) {
     if (!IsWindowsNT()) return ERROR_SUCCESS;
     if (!g_security.Bind()) return ERROR_FILE_NOT_FOUND;
+    // Writers hold only what a write needs; changing the DACL needs more.
+    RegKey own;
+    LONG status = RegOpenKeyExA(key, nullptr, 0, kGrantAccess, own.receive());
+    if (status != ERROR_SUCCESS) return status;
     SECURITY_DESCRIPTOR descriptor;
     LocalMem newAcl;
-    const LONG status = BuildEveryoneDescriptor(key, &descriptor, newAcl);
+    status = BuildEveryoneDescriptor(own.get(), &descriptor, newAcl);
     if (status != ERROR_SUCCESS) return status;
-    return ApplyDescriptor(key, &descriptor, recursive);
+    return ApplyDescriptor(own.get(), &descriptor, recursive);
 }
 
 }  // namespace vd

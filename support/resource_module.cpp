@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "owners.h"
+#include "support/path_rules.h"
 
 namespace vd {
 
@@ -24,6 +25,8 @@ bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
         if (RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) ==
             ERROR_SUCCESS) {
             out[capacity - 1] = '\0';
+            // A server path with blanks is registered quoted.
+            snprintf(out, capacity, "%s", ServerFileOfCommand(out).c_str());
             return true;
         }
         out[0] = '\0';
@@ -51,6 +54,8 @@ std::string RegisteredServerFile(const char* clsid) {
             continue;
         value[size < sizeof(value) ? size : kServerChars] = '\0';
         if (!value[0]) continue;
+        // A server path with blanks is registered quoted.
+        snprintf(value, sizeof(value), "%s", ServerFileOfCommand(value).c_str());
         if (!strchr(value, '%')) return value;
         char expanded[kServerChars + 1] = "";
         const DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));

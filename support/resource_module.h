@@ -11,7 +11,8 @@ extern const char kResourceModuleName[];  // "BnRes.dll"
 
 // Finds the server file of a COM class under HKEY_CLASSES_ROOT: the class
 // with or without braces, InprocServer32 first, then LocalServer32; the
-// default value as stored. True when found; out is emptied otherwise.
+// default value as stored, or the path inside its quotes when it is quoted.
+// True when found; out is emptied otherwise.
 bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
 
 // The program or DLL a class runs from, as the agent starts and checks it:

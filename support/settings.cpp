@@ -112,7 +112,9 @@ LONG ReadSetting(HKEY root, const char* path, const char* name, DWORD* type, voi
 LONG WriteSetting(HKEY root, const char* path, const char* name, DWORD type, const void* data,
                   DWORD size, DWORD flags) {
     SettingsKey key;
-    key.Create(root, path, nullptr, flags, KEY_ALL_ACCESS);
+    // Only what a write needs, which is what Everyone is granted: a user
+    // logon can rewrite values an installer created.
+    key.Create(root, path, nullptr, flags, KEY_READ | KEY_WRITE);
     return key.Set(name, type, data, size, flags);
 }
 

@@ -5,6 +5,7 @@
 
 #include "handler_types.h"
 #include "inet_session.h"
+#include "support/path_rules.h"
 #include "support/settings.h"
 #include "update_log.h"
 #include "vdupdate.h"
@@ -107,6 +108,24 @@ void UpdateInfoHandler::AddCheckFields(InetSession& session, const std::string& 
     for (const auto& p : parameters_) session.AddField(p.first.c_str(), p.second.c_str());
 }
 
+// What the update manager will download and install: only an http or https
+// address, and only from an answer that came with transport security. Any
+// user can point "UpdatePingUrl" at a server of their own, and a plain-http
+// answer can be forged on the way; such an answer still tells that an
+// update exists, but supplies nothing to install. Loopback addresses (tests,
+// local tools) count as secure.
+bool UpdateInfoHandler::MayDownloadInBackground(const char* url, std::vector<std::string>* lines) const {
+    if (IsPlainHttpUrl(pingUrl_) && !IsLoopbackUrl(pingUrl_)) {
+        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: the answer came over plain http; URL: %s", pingUrl_));
+        return false;
+    }
+    if (!IsWebUrl(url)) {
+        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: '%s'", url));
+        return false;
+    }
+    return true;
+}
+
 DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines) {
     const std::string beginning = std::string(body).substr(0, 97);
     InetResponse* response = nullptr;
@@ -125,7 +144,7 @@ DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::v
         config_.SetPendingUpdate(response, serviceName_);
         char url[2084];
         if (config_.backgroundDownload && !appId.empty() && !source().empty() &&
-            response->GetTag("BkgndUpdUrl", url, sizeof(url), '\n'))
+            response->GetTag("BkgndUpdUrl", url, sizeof(url), '\n') && MayDownloadInBackground(url, lines))
             config_.SetBackgroundDownload({appId, url, source()});
         lines->push_back(Format("SUCCESS!  Update found.  Service: '%s'", serviceName_));
         result = UPDATE_FOUND;
@@ -146,6 +165,10 @@ DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
     if (!AskUpdateObject(lines)) return NO_UPDATE;
     if (parameters_.empty()) {
         lines->push_back("ERROR!  UpdateInfoHandler::ParameterList is empty.");
+        return NO_UPDATE;
+    }
+    if (!IsWebUrl(pingUrl_)) {
+        lines->push_back(Format("ERROR!  Check URL refused: not an http or https address; URL: '%s'", pingUrl_));
         return NO_UPDATE;
     }
     InetSession session;

@@ -7,6 +7,7 @@
 #include "menu_rebuild.h"
 #include "tray.h"
 #include "support/wide_text.h"
+#include "support/window_hand_off.h"
 
 namespace vd::agent {
 
@@ -35,6 +36,8 @@ HRESULT StartEntryState(const WCHAR* data, LONG* state) {
     if (RunningKeyedObjectAnswers(clsid)) *state = 0;
     return S_OK;
 }
+
+void FreeRequest(void* request) { CoTaskMemFree(request); }
 
 // The request of command 100, handed over with the posted command.
 wchar_t* CopyRequest(const WCHAR* data) {
@@ -69,6 +72,32 @@ AgentObject& TheAgentObject() {
     return object;
 }
 
+AgentClassObject& TheAgentClassObject() {
+    static AgentClassObject object;
+    return object;
+}
+
+DWORD StrongConnections::Add(DWORD kind) {
+    if (!(kind & EXTCONN_STRONG)) return DWORD(count_);
+    Agent().Lock();
+    return DWORD(InterlockedIncrement(&count_));
+}
+
+DWORD StrongConnections::Release(DWORD kind, BOOL lastReleaseCloses, IUnknown* identity) {
+    if (!(kind & EXTCONN_STRONG) || count_ <= 0) return DWORD(count_);
+    const LONG left = InterlockedDecrement(&count_);
+    if (left == 0 && lastReleaseCloses) CoDisconnectObject(identity, 0);
+    Agent().Unlock();
+    return DWORD(left);
+}
+
+void StrongConnections::Forget(LONG count) {
+    for (; count > 0 && count_ > 0; --count) {
+        InterlockedDecrement(&count_);
+        Agent().Unlock();
+    }
+}
+
 void STDMETHODCALLTYPE AutomationMethods::NfyAppInstalled(BSTR) { StartMenuRebuild(Agent()); }
 void STDMETHODCALLTYPE AutomationMethods::NfyAppUninstalled(BSTR) { StartMenuRebuild(Agent()); }
 
@@ -90,9 +119,7 @@ HRESULT AgentObject::CreateDispatch() {
 HRESULT AgentObject::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IKeyedClassFactory))
-        *out = static_cast<IKeyedClassFactory*>(this);
-    else if (IsEqualIID(iid, IID_IMenuHandler))
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMenuHandler))
         *out = static_cast<IMenuHandler*>(this);
     else if (IsEqualIID(iid, IID_IAppControl))
         *out = static_cast<IAppControl*>(this);
@@ -107,8 +134,27 @@ HRESULT AgentObject::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-HRESULT AgentObject::CreateKeyedInstance(const WCHAR* key, ULONG keySize, REFIID iid, IUnknown** out) {
-    return CreateKeyedInstanceRule(identity(), Agent().closingCount != 0, key, keySize, iid, reinterpret_cast<void**>(out));
+HRESULT AgentClassObject::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IKeyedClassFactory))
+        *out = static_cast<IKeyedClassFactory*>(this);
+    else if (IsEqualIID(iid, IID_IExternalConnection))
+        *out = static_cast<IExternalConnection*>(this);
+    else
+        return E_NOINTERFACE;
+    return S_OK;
+}
+
+HRESULT AgentClassObject::CreateKeyedInstance(const WCHAR* key, ULONG keySize, REFIID iid, IUnknown** out) {
+    return CreateKeyedInstanceRule(TheAgentObject().identity(), Agent().closingCount != 0, key, keySize, iid,
+                                   reinterpret_cast<void**>(out));
+}
+
+DWORD AgentClassObject::AddConnection(DWORD kind, DWORD) { return connections_.Add(kind); }
+
+DWORD AgentClassObject::ReleaseConnection(DWORD kind, DWORD, BOOL lastReleaseCloses) {
+    return connections_.Release(kind, lastReleaseCloses, identity());
 }
 
 HRESULT AgentObject::QueryState(LONG itemId, const WCHAR* data, LONG* state) {
@@ -119,11 +165,17 @@ HRESULT AgentObject::QueryState(LONG itemId, const WCHAR* data, LONG* state) {
 }
 
 HRESULT AgentObject::Execute(LONG itemId, const WCHAR* data) {
-    // Only the start request carries data to its command; any other command
-    // ignores lParam, so a copy posted with it would never be freed.
-    wchar_t* copy = itemId == kCmdStartHandler && data && *data ? CopyRequest(data) : nullptr;
-    if (!PostMessageA(Agent().window, WM_COMMAND, WPARAM(LOWORD(itemId)), reinterpret_cast<LPARAM>(copy)) && copy)
-        CoTaskMemFree(copy);
+    AgentState& agent = Agent();
+    const WPARAM command = LOWORD(itemId);
+    // Only the start request carries data to its command, through the
+    // agent's hand-off table; any other command ignores lParam.
+    if (itemId != kCmdStartHandler || !data || !*data) {
+        PostMessageA(agent.window, WM_COMMAND, command, 0);
+        return S_OK;
+    }
+    wchar_t* copy = CopyRequest(data);
+    if (!copy) return E_OUTOFMEMORY;
+    PostHandOff(agent.window, agent.handOffs, WM_COMMAND, command, copy, FreeRequest);
     return S_OK;
 }
 
@@ -155,25 +207,10 @@ HRESULT AgentObject::Refresh() {
     return S_OK;
 }
 
-DWORD AgentObject::AddConnection(DWORD kind, DWORD) {
-    if (!(kind & EXTCONN_STRONG)) return DWORD(connections_);
-    Agent().Lock();
-    return DWORD(InterlockedIncrement(&connections_));
-}
-
-void AgentObject::ForgetConnections(LONG count) {
-    for (; count > 0 && connections_ > 0; --count) {
-        InterlockedDecrement(&connections_);
-        Agent().Unlock();
-    }
-}
+DWORD AgentObject::AddConnection(DWORD kind, DWORD) { return connections_.Add(kind); }
 
 DWORD AgentObject::ReleaseConnection(DWORD kind, DWORD, BOOL lastReleaseCloses) {
-    if (!(kind & EXTCONN_STRONG) || connections_ <= 0) return DWORD(connections_);
-    const LONG left = InterlockedDecrement(&connections_);
-    if (left == 0 && lastReleaseCloses) CoDisconnectObject(identity(), 0);
-    Agent().Unlock();
-    return DWORD(left);
+    return connections_.Release(kind, lastReleaseCloses, identity());
 }
 
 }  // namespace vd::agent

@@ -2,6 +2,7 @@
 
 #include "agent_features.h"
 #include "menu_build.h"
+#include "support/window_hand_off.h"
 #include "support/worker_thread.h"
 
 namespace vd::agent {
@@ -12,7 +13,7 @@ void RebuildMenu(AgentState& agent) {
     ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
     // A rebuild that comes out empty keeps the menu the user has.
     if (model && BuildAgentMenu(agent, model.get()))
-        SendMessageA(agent.window, WM_AGENT_ADOPT_MENU, 0, reinterpret_cast<LPARAM>(model.get()));
+        SendHandOff(agent.window, agent.handOffs, WM_AGENT_ADOPT_MENU, 0, model.get());
     PollIconStates(agent);
     RefreshTrayIcon(agent);
 }

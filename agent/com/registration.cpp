@@ -49,10 +49,8 @@ void DeleteAgentKeys(const AppIdPaths& paths) {
 }
 
 HRESULT WriteAgentKeys(const AppIdPaths& paths) {
-    char program[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
-    if (FAILED(RegisterLocalServer(kAgentClass, program)) ||
+    char command[MAX_PATH + 2];
+    if (!ProgramServerCommand(command, sizeof command) || FAILED(RegisterLocalServer(kAgentClass, command)) ||
         SetClassesString(paths.appIdKey, nullptr, kServerName) != ERROR_SUCCESS ||
         SetClassesString(paths.programKey, "AppId", kAgentAppIdText) != ERROR_SUCCESS)
         return SELFREG_E_CLASS;
@@ -124,7 +122,7 @@ HRESULT UnregisterAgentServer() {
 }
 
 HRESULT RegisterAgentObject(AgentState& agent) {
-    AgentObject& object = TheAgentObject();
+    AgentClassObject& object = TheAgentClassObject();
     const LONG before = object.strongConnections();
     HRESULT hr = RegisterClassObjectWithRetry(object.identity(), &agent.classObjectCookie);
     if (FAILED(hr)) return hr;
@@ -134,12 +132,12 @@ HRESULT RegisterAgentObject(AgentState& agent) {
         RevokeAgentObject(agent);
         return hr;
     }
-    const HRESULT dispatch = object.CreateDispatch();
+    const HRESULT dispatch = TheAgentObject().CreateDispatch();
     return FAILED(dispatch) ? dispatch : hr;
 }
 
 void RevokeAgentObject(AgentState& agent) {
-    AgentObject& object = TheAgentObject();
+    AgentClassObject& object = TheAgentClassObject();
     const LONG before = object.strongConnections();
     if (agent.runningObjectCookie) {
         ComPtr<IRunningObjectTable> table;
@@ -153,7 +151,7 @@ void RevokeAgentObject(AgentState& agent) {
     const LONG released = before - object.strongConnections();
     if (g_registrationConnections > released) object.ForgetConnections(g_registrationConnections - released);
     g_registrationConnections = 0;
-    object.ReleaseDispatch();
+    TheAgentObject().ReleaseDispatch();
 }
 
 }  // namespace vd::agent

@@ -71,12 +71,17 @@ BOOL CALLBACK CollectStaticText(HWND window, LPARAM context) {
     return TRUE;
 }
 
-}  // namespace
-
-AgentSuiteCopy::AgentSuiteCopy() {
+std::string DefaultCopyFolder() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof(temp), temp);
-    dir_ = std::string(temp) + "vd-agent-suite";
+    return std::string(temp) + "vd-agent-suite";
+}
+
+}  // namespace
+
+AgentSuiteCopy::AgentSuiteCopy() : AgentSuiteCopy(DefaultCopyFolder()) {}
+
+AgentSuiteCopy::AgentSuiteCopy(std::string dir) : dir_(std::move(dir)) {
     vd::testing::RemoveTree(dir_);
     CreateDirectoryA(dir_.c_str(), nullptr);
     CreateDirectoryA((dir_ + "\\App").c_str(), nullptr);

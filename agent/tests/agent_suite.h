@@ -16,6 +16,8 @@ namespace vd::agent::testing {
 class AgentSuiteCopy {
 public:
     AgentSuiteCopy();
+    // The copy in `dir` (created, and removed again with everything in it).
+    explicit AgentSuiteCopy(std::string dir);
     ~AgentSuiteCopy();
     AgentSuiteCopy(const AgentSuiteCopy&) = delete;
     AgentSuiteCopy& operator=(const AgentSuiteCopy&) = delete;

@@ -108,5 +108,39 @@ TEST_F(MenuBuildTest, ApplicationsAddEntriesAndIconStatesOnEveryBuild) {
     RemoveDirectoryA((dir + "\\App").c_str());
 }
 
+TEST_F(MenuBuildTest, MainDefinitionNamedByTheCustomizationOnlyFromInsideTheProgramFolder) {
+    const std::string dir = Scratch("");
+    const std::string inside = Scratch("custom.adf", "<hub/>");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string outsideDir = std::string(temp) + "vd-custom-outside";
+    CreateDirectoryA(outsideDir.c_str(), nullptr);
+    const std::string outside = outsideDir + "\\custom.adf";
+    ASSERT_TRUE(CopyFileA(inside.c_str(), outside.c_str(), FALSE));
+    snprintf(agent_.programDir, sizeof(agent_.programDir), "%s", dir.c_str());
+    const std::string fallback = dir + "\\vdbastn.adf";
+    struct Row { std::string adfPath; std::string expected; bool refused; };
+    const Row rows[] = {
+        {"", fallback, false},
+        {inside, inside, false},
+        {dir + "\\..\\vd-custom\\custom.adf", dir + "\\..\\vd-custom\\custom.adf", false},
+        {outside, fallback, true},
+        {dir + "\\..\\vd-custom-outside\\custom.adf", fallback, true},
+        {"\\\\127.0.0.1\\share\\custom.adf", fallback, true},
+        {"\\\\?\\" + inside, fallback, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.adfPath);
+        vd::testing::DeleteSuiteTree();
+        if (!row.adfPath.empty()) WriteString("Custom", "AdfPath", row.adfPath.c_str());
+        EXPECT_EQ(MainDefinitionPath(agent_), row.expected);
+        EXPECT_EQ(row.refused, vd::testing::ResultLogContains(
+                                   kAgentLogCategory, "Refused main definition '" + row.adfPath +
+                                                          "': not inside the program folder; using vdbastn.adf."));
+    }
+    DeleteFileA(inside.c_str());
+    vd::testing::RemoveTree(outsideDir);
+}
+
 }  // namespace
 }  // namespace vd::agent

@@ -105,7 +105,7 @@ TEST_F(PingObjectTest, SendsComponentVersionsBuildAndAClosingEmptyLine) {
     ping_->folder().Write("vdupdate.exe", "no version resource here");
     std::string url, data;
     Ask(&url, &data);
-    EXPECT_EQ(url, "http://" VD_UPDATE_SERVICE_HOST "/apps/agent/en-us/agent4/chkupd.asp");
+    EXPECT_EQ(url, "https://" VD_UPDATE_SERVICE_HOST "/apps/agent/en-us/agent4/chkupd.asp");
     // Components with a class of their own follow that class's registration
     // in the prefix: a version or nothing.
     struct Row { const char* file; const char* version; };  // null: any version or none

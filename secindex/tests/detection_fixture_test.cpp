@@ -7,6 +7,8 @@
 
 #include "fixture_machine.h"
 #include "index_model.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
 #include "win_probe_system.h"
 
 namespace vd::secindex {
@@ -201,6 +203,43 @@ TEST_F(FixtureDetection, WithoutTheLatestVersionsFileNothingIsRated) {
     EXPECT_EQ(kIndexNoLatestVersions, model.Initialize());
     unsigned score = 0;
     EXPECT_EQ(kIndexNotInitialized, model.GetAppIndex("kdr", &score));
+}
+
+// Every user can write the news channel's value: the file it names is read
+// only from a fixed local drive, else the one beside the agent's registered
+// server (registered quoted when its folder has a blank) is used.
+TEST_F(FixtureDetection, LatestVersionsFileOnlyFromAFixedLocalDrive) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string agentDir = std::string(temp) + "vd agent folder";
+    CreateDirectoryA(agentDir.c_str(), nullptr);
+    const std::string beside = agentDir + "\\vdltvers.ini";
+    ASSERT_TRUE(WritePrivateProfileStringA("0", "ProductVersion", "4.1", beside.c_str()));
+    const std::string server = "\"" + agentDir + "\\vdagent.exe\"";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, "CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}\\LocalServer32",
+                                          REG_SZ, server.c_str(), DWORD(server.size())));
+    FixtureMachine machine;
+    machine.LatestVersions("[0]\r\nProductVersion=4.1\r\n");
+    char local[MAX_PATH] = "";
+    ASSERT_EQ(0, vd::ReadAgentProtectedString("SecurityNews\\DAW", "Content_File", local, sizeof local));
+    const std::string share = vd::testing::PlantOnLoopbackShare("vdltvers.ini", "[0]\r\nProductVersion=4.1\r\n");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(share.c_str())) << "the share serves the file";
+    struct Row { std::string content; std::string expected; };
+    const Row rows[] = {
+        {local, local},
+        {share, beside},
+        {"\\\\?\\" + std::string(local), beside},
+        {"//127.0.0.1/share/vdltvers.ini", beside},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        ASSERT_EQ(0, vd::WriteAgentProtected("SecurityNews\\DAW", "Content_File", REG_SZ, row.content.c_str(),
+                                             DWORD(row.content.size() + 1)));
+        std::string path;
+        ASSERT_TRUE(probe.LatestVersionsFile(&path));
+        EXPECT_EQ(row.expected, path);
+    }
+    vd::testing::RemoveTree(agentDir);
 }
 
 }  // namespace

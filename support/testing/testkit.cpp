@@ -121,4 +121,20 @@ bool ResultLogContains(const char* category, const std::string& text) {
     return false;
 }
 
+std::string PlantOnLoopbackShare(const char* name, const char* text) {
+    char prefix[MAX_PATH] = "";
+    const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (!n || n >= sizeof prefix) return "";
+    std::string folder = std::string("Z:") + prefix;
+    for (char& c : folder) c = c == '/' ? '\\' : c;
+    for (const char* part : {"\\dosdevices", "\\unc", "\\127.0.0.1", "\\share"}) {
+        folder += part;
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    Handle file(CreateFileA((folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.get(), text, DWORD(strlen(text)), &written, nullptr)) return "";
+    return std::string("\\\\127.0.0.1\\share\\") + name;
+}
+
 }  // namespace vd::testing

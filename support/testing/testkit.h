@@ -49,6 +49,12 @@ HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs);
 // A folder and everything in it removed (quietly; a missing folder is fine).
 void RemoveTree(const std::string& path);
 
+// Plants a file on the share "\\127.0.0.1\share" and answers its UNC path
+// (empty on failure). Wine serves "\\server\share" from the prefix's
+// "dosdevices\unc" folder instead of the network, so this is what a share
+// on another machine would serve, without any connection.
+std::string PlantOnLoopbackShare(const char* name, const char* text);
+
 // The suite's registry tree (HKLM\SOFTWARE\VandrelNet) removed.
 void DeleteSuiteTree();
 

@@ -73,6 +73,24 @@ TEST_F(ClassServer, FindsLocalServerWithOrWithoutBraces) {
     EXPECT_STREQ(out, "");
 }
 
+TEST_F(ClassServer, TakesTheShortAndTheQuotedFormOfAServerPath) {
+    struct Row { const char* stored; const char* expected; };
+    const Row rows[] = {
+        {"C:\\PROGRA~1\\VANDRE~1\\VdAgent.exe", "C:\\PROGRA~1\\VANDRE~1\\VdAgent.exe"},
+        {"\"C:\\Program Files\\VandrelNet\\VdAgent.exe\"", "C:\\Program Files\\VandrelNet\\VdAgent.exe"},
+        {"\"C:\\Program Files\\VandrelNet\\VdAgent.exe\" -Automation", "C:\\Program Files\\VandrelNet\\VdAgent.exe"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT,
+            "CLSID\\{0D1E2F30-4152-6374-8596-A7B8C9DAEBFC}\\LocalServer32", REG_SZ, row.stored, DWORD(strlen(row.stored))));
+        char out[MAX_PATH];
+        EXPECT_NE(0, vd::ServerPathOfClass(kClass, out, sizeof(out)));
+        EXPECT_STREQ(row.expected, out);
+        EXPECT_EQ(row.expected, vd::RegisteredServerFile(kClass));
+    }
+}
+
 TEST_F(ClassServer, AgentLookupFallsThroughAnInprocKeyWithoutAServer) {
     const std::string key = std::string("CLSID\\") + kClass;
     struct Row {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "support/owners.h"
 #include "support/testing/registry_fixture.h"
 
 // Counts our own heap allocations, to show that protected reads of small
@@ -135,48 +136,97 @@ TEST_F(Settings, ProtectedReadOfSmallValuesNeedsNoHeap) {
     }
 }
 
-bool EveryoneHasFullAccess(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+struct EveryoneGrant {
+    bool found = false;
+    DWORD mask = 0;
+    BYTE flags = 0;
+};
+
+// Everyone's allow entry in the key's DACL, as written (Wine checks no access,
+// so what a user may do is read from the descriptor).
+EveryoneGrant EveryoneEntry(const char* path) {
+    EveryoneGrant grant;
+    vd::RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) return grant;
     BYTE buffer[4096];
     DWORD size = sizeof(buffer);
-    const LONG status = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, buffer, &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return false;
+    if (RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, buffer, &size) != ERROR_SUCCESS) return grant;
     BOOL present = FALSE, defaulted = FALSE;
     PACL acl = nullptr;
-    if (!GetSecurityDescriptorDacl(buffer, &present, &acl, &defaulted) || !present || !acl) return false;
+    if (!GetSecurityDescriptorDacl(buffer, &present, &acl, &defaulted) || !present || !acl) return grant;
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;
     AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    bool found = false;
-    for (DWORD i = 0; i < acl->AceCount && !found; ++i) {
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace))) continue;
-        found = ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && EqualSid(&ace->SidStart, everyone) &&
-                ((ace->Mask & GENERIC_ALL) || (ace->Mask & KEY_ALL_ACCESS) == KEY_ALL_ACCESS);
+        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            !EqualSid(&ace->SidStart, everyone))
+            continue;
+        EXPECT_FALSE(grant.found) << path << ": one entry for Everyone";
+        grant = {true, ace->Mask, ace->Header.AceFlags};
     }
     FreeSid(everyone);
-    return found;
+    return grant;
 }
 
-TEST_F(Settings, GrantFlagsGiveEveryoneAccess) {
+// The grant an earlier version wrote: full control.
+void GrantFullControl(const char* path) {
+    vd::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, READ_CONTROL | WRITE_DAC, key.receive()));
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    EXPLICIT_ACCESS_A entry = {};
+    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = CONTAINER_INHERIT_ACE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+    PACL acl = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), SetEntriesInAclA(1, &entry, nullptr, &acl));
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+    EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &descriptor));
+    LocalFree(acl);
+    FreeSid(everyone);
+}
+
+TEST_F(Settings, GrantFlagsGiveEveryoneWhatUnprivilegedWritesNeedAndNoMore) {
     const char parent[] = "SOFTWARE\\VandrelNet\\Agent\\Grant";
     const char child[] = "SOFTWARE\\VandrelNet\\Agent\\Grant\\Child";
     const DWORD one = 1;
     // Existing key, grant-if-new: security stays as it was.
     ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, child, "v", REG_DWORD, &one, 4, 0));
-    ASSERT_FALSE(EveryoneHasFullAccess(parent));
+    ASSERT_FALSE(EveryoneEntry(parent).found);
     ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, parent, "v", REG_DWORD, &one, 4, vd::SETTING_GRANT_IF_NEW));
-    EXPECT_FALSE(EveryoneHasFullAccess(parent));
-    // Grant-always on the existing key reaches its subkeys too.
+    EXPECT_FALSE(EveryoneEntry(parent).found);
+    // Grant-always on the existing key reaches its subkeys too, and narrows
+    // the full control an earlier grant gave.
+    GrantFullControl(child);
     ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, parent, "v", REG_DWORD, &one, 4, vd::SETTING_GRANT_ALWAYS));
-    EXPECT_TRUE(EveryoneHasFullAccess(parent));
-    EXPECT_TRUE(EveryoneHasFullAccess(child));
     // A new key with grant-if-new.
     const char fresh[] = "SOFTWARE\\VandrelNet\\Agent\\Fresh";
     ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, fresh, "v", REG_DWORD, &one, 4, vd::SETTING_GRANT_IF_NEW));
-    EXPECT_TRUE(EveryoneHasFullAccess(fresh));
+
+    const DWORD wanted = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS |
+                         KEY_NOTIFY | READ_CONTROL;
+    for (const char* path : {parent, child, fresh}) {
+        SCOPED_TRACE(path);
+        const EveryoneGrant grant = EveryoneEntry(path);
+        ASSERT_TRUE(grant.found);
+        EXPECT_EQ(wanted, grant.mask) << std::hex << grant.mask;
+        EXPECT_EQ(0u, grant.mask & (WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_ALL | GENERIC_WRITE));
+        EXPECT_TRUE(grant.flags & CONTAINER_INHERIT_ACE) << "keys created below inherit it";
+        // Writes after the grant keep the stored format.
+        const char text[] = "user";
+        EXPECT_EQ(0, vd::WriteAgentProtected(path + strlen("SOFTWARE\\VandrelNet\\Agent\\"), "ByUser", REG_SZ,
+                                             text, sizeof text));
+        char back[16] = "";
+        EXPECT_EQ(0, vd::ReadAgentProtectedString(path + strlen("SOFTWARE\\VandrelNet\\Agent\\"), "ByUser", back,
+                                                  sizeof back));
+        EXPECT_STREQ(text, back);
+    }
 }
 
 TEST(ModuleDirectory, ShortFormWithoutTrailingBackslash) {

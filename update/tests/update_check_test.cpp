@@ -187,6 +187,60 @@ TEST_F(UpdateCheckTest, FoundApplicationUpdateKeepsItsBackgroundDownload) {
     EXPECT_NE(requests[0].find("[\"ManualMode\", \"1\"]"), std::string::npos) << requests[0];
 }
 
+// Backslashes written into a JSON string.
+std::string JsonEscaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
+// What the update manager would download comes only from answers with
+// transport security (loopback counts as such) and only as an http or https
+// address. "127.1" reaches the loopback server without being written as a
+// loopback address, so its answer counts as plain http from elsewhere.
+TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromSecureAnswersAndWebAddresses) {
+    const std::string port = std::to_string(ServerPort());
+    struct Row { std::string pingUrl; const char* offered; bool recorded; std::string line; };
+    const Row rows[] = {
+        {"http://127.0.0.1:" + port + kCheckPath, "http://127.0.0.1:1/kdr.exe", true, ""},
+        {"http://127.1:" + port + kCheckPath, "https://127.0.0.1:1/kdr.exe", false,
+         "ERROR!  BkgndUpdUrl refused: the answer came over plain http; URL: http://127.1:" + port + kCheckPath},
+        {"http://127.0.0.1:" + port + kCheckPath, "file:///C:/windows/system32/calc.exe", false,
+         "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: "
+         "'file:///C:/windows/system32/calc.exe'"},
+        {"http://127.0.0.1:" + port + kCheckPath, "\\\\127.0.0.1\\share\\kdr.exe", false,
+         "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: '\\\\127.0.0.1\\share\\kdr.exe'"},
+    };
+    config_.manualMode = true;
+    config_.backgroundDownload = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pingUrl + " " + row.offered);
+        config_.SetBackgroundDownload({});
+        WriteUpdateString("UpdatePingUrl", row.pingUrl);
+        WriteScenario(std::string(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=)") +
+                      JsonEscaped(row.offered) + R"(\n"}})");
+        ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+        EXPECT_EQ(RunNext(), DWORD(vd::UPDATE_FOUND)) << "the answer still tells that an update exists";
+        const vd::BackgroundDownload record = config_.PendingBackgroundDownload();
+        EXPECT_EQ(row.recorded, record.complete());
+        if (row.recorded) {
+            EXPECT_EQ(record.url, row.offered);
+        } else {
+            EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
+        }
+    }
+}
+
+// A check URL must be an http or https address.
+TEST_F(UpdateCheckTest, CheckUrlsOtherThanWebAddressesAreRefused) {
+    WriteUpdateString("UpdatePingUrl", "file:///C:/windows/win.ini");
+    ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+    EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog",
+                                  "ERROR!  Check URL refused: not an http or https address; URL: 'file:///C:/windows/win.ini'"));
+    EXPECT_TRUE(RequestLines().empty());
+}
+
 TEST_F(UpdateCheckTest, ServerDownMeansNoConnection) {
     const unsigned short closed = [] {
         SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -22,16 +22,18 @@ using vd::agent::Agent;
 struct Posted {
     WPARAM command;
     LPARAM data;
+    bool handedOver;  // found in the agent's hand-off table
 };
 std::vector<Posted> g_commands;
 int g_adoptedModels = 0;
 
 LRESULT CALLBACK RecordingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) {
-        g_commands.push_back({wParam, lParam});
+        g_commands.push_back({wParam, lParam, Agent().handOffs.Take(WM_COMMAND, reinterpret_cast<void*>(lParam))});
         return 0;
     }
     if (message == vd::agent::WM_AGENT_ADOPT_MENU) {
+        if (!Agent().handOffs.Take(message, reinterpret_cast<void*>(lParam))) return 0;
         auto* model = reinterpret_cast<vd::adf::MenuModel*>(lParam);
         model->AddRef();
         Agent().menu.reset(model);
@@ -87,11 +89,12 @@ protected:
     template <typename T>
     HRESULT Keyed(REFIID iid, ComPtr<T>* out, const wchar_t* key = vd::kAccessKey) {
         const ULONG size = ULONG((wcslen(key) + 1) * sizeof(wchar_t));
-        return object_.CreateKeyedInstance(key, size, iid, reinterpret_cast<IUnknown**>(out->receive()));
+        return classObject_.CreateKeyedInstance(key, size, iid, reinterpret_cast<IUnknown**>(out->receive()));
     }
 
     vd::ComApartment com_;
     vd::agent::AgentObject& object_ = vd::agent::TheAgentObject();
+    vd::agent::AgentClassObject& classObject_ = vd::agent::TheAgentClassObject();
 };
 
 TEST_F(AgentObjectTest, InterfacesOnlyForTheKeyAndNotWhileClosing) {
@@ -110,6 +113,29 @@ TEST_F(AgentObjectTest, InterfacesOnlyForTheKeyAndNotWhileClosing) {
     EXPECT_EQ(CO_E_SERVER_STOPPING, Keyed(IID_IAgentNotify, &got));
     ComPtr<IAppControl> control;
     EXPECT_EQ(E_NOINTERFACE, object_.QueryInterface(IID_IClassFactory, control.receiveVoid()));
+    object_.ReleaseDispatch();
+}
+
+TEST_F(AgentObjectTest, TheRegisteredObjectAnswersOnlyTheKeyedFactory) {
+    ASSERT_EQ(S_OK, object_.CreateDispatch());
+    struct Row { const IID* iid; const char* name; bool classObject; bool face; };
+    const Row rows[] = {
+        {&IID_IUnknown, "IUnknown", true, true},
+        {&IID_IKeyedClassFactory, "IKeyedClassFactory", true, false},
+        {&IID_IExternalConnection, "IExternalConnection", true, true},
+        {&IID_IMenuHandler, "IMenuHandler", false, true},
+        {&IID_IAppControl, "IAppControl", false, true},
+        {&IID_IAgentNotify, "IAgentNotify", false, true},
+        {&IID_IDispatch, "IDispatch", false, true},
+        {&IID_IClassFactory, "IClassFactory", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ComPtr<IUnknown> got;
+        EXPECT_EQ(row.classObject ? S_OK : E_NOINTERFACE, classObject_.QueryInterface(*row.iid, got.receiveVoid()));
+        EXPECT_EQ(row.classObject, bool(got));
+        EXPECT_EQ(row.face ? S_OK : E_NOINTERFACE, object_.QueryInterface(*row.iid, got.receiveVoid()));
+    }
     object_.ReleaseDispatch();
 }
 
@@ -163,11 +189,14 @@ TEST_F(AgentObjectTest, ExecutePostsCommandsAndHandsOverOnlyTheStartRequest) {
     EXPECT_EQ(103u, g_commands[0].command) << "the low word of the id";
     EXPECT_EQ(0, g_commands[0].data);
     EXPECT_EQ(100u, g_commands[1].command);
+    EXPECT_TRUE(g_commands[1].handedOver) << "the request went through the hand-off table";
     auto* copy = reinterpret_cast<wchar_t*>(g_commands[1].data);
     ASSERT_NE(nullptr, copy);
     EXPECT_STREQ(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17} /x", copy);
     CoTaskMemFree(copy);
     EXPECT_EQ(0, g_commands[2].data);
+    EXPECT_FALSE(g_commands[2].handedOver);
+    EXPECT_EQ(0u, Agent().handOffs.waiting());
 }
 
 TEST_F(AgentObjectTest, SetIconStateDrivesAttentionAndTooltip) {

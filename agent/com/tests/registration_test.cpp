@@ -20,8 +20,12 @@ std::string ReadValue(const char* path, const char* name, DWORD* type) {
 }
 
 TEST(AgentRegistration, RegisterWritesTheTableAndUnregisterLeavesNothing) {
-    char program[MAX_PATH];
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    // The server path is registered in short form: unquoted, it has no blank
+    // that would let activation start a planted "C:\Program.exe".
+    char longPath[MAX_PATH], program[MAX_PATH];
+    GetModuleFileNameA(nullptr, longPath, MAX_PATH);
+    ASSERT_NE(0u, GetShortPathNameA(longPath, program, MAX_PATH));
+    ASSERT_EQ(nullptr, strchr(program, ' '));
     const std::string clsidKey = std::string("CLSID\\") + vd::kAgentClassText;
     const std::string appIdKey = std::string("AppID\\") + vd::kAgentAppIdText;
     struct Row { std::string key; const char* name; DWORD type; std::string data; };

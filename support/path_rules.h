@@ -1,0 +1,44 @@
+#pragma once
+// The text half of the suite's trust rules for values any local user can
+// write (the suite's registry tree, customization INI files) and for answers
+// that arrive over the network. No Windows headers: built and tested natively.
+//
+// The rule, applied by every program of the suite:
+// - a value naming code (a program to start, a DLL to load, a class whose
+//   server is started) is honoured only when the file lies inside the Program
+//   Files folder or the system folder on a fixed local drive;
+// - a value naming a file to read is honoured only on a fixed local drive
+//   (never "\\host\share", "\\?\" or "\\.\" forms);
+// - a URL only when it is http or https.
+// The checks that need the file system are in trusted_paths.h, which
+// includes this header.
+#include <string>
+#include <string_view>
+
+namespace vd {
+
+// "http://" or "https://" (any case) followed by a host, with no blank or
+// control character anywhere.
+bool IsWebUrl(std::string_view url);
+
+// A web URL without transport security ("http://").
+bool IsPlainHttpUrl(std::string_view url);
+
+// A web URL whose host is the loopback interface written as "127.0.0.1",
+// "localhost" or "[::1]" (user information and port ignored).
+bool IsLoopbackUrl(std::string_view url);
+
+// A drive letter, a colon and a separator, and no other colon (no stream
+// names): never a network, device or relative form.
+bool IsDriveAbsolutePath(std::string_view path);
+
+// True when `path` lies strictly inside `folder`, both full canonical paths;
+// letters compared without regard to case, "/" the same as "\". A path with
+// a "." or ".." segment is never inside anything.
+bool IsPathTextInsideFolder(std::string_view path, std::string_view folder);
+
+// The program file named by a registered server command ("LocalServer32"):
+// the text inside the leading quotes when it is quoted, else the whole text.
+std::string ServerFileOfCommand(std::string_view command);
+
+}  // namespace vd

@@ -1,0 +1,100 @@
+#include "support/path_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PathRules, WebUrlsAreHttpOrHttpsWithAHost) {
+    struct Row { const char* url; bool web; bool plain; bool loopback; };
+    const Row rows[] = {
+        {"https://update.example.com/chk.asp", true, false, false},
+        {"HTTP://update.example.com/", true, true, false},
+        {"http://127.0.0.1:8080/apps/chkupd.asp", true, true, true},
+        {"http://LOCALHOST/x", true, true, true},
+        {"http://[::1]:81/x", true, true, true},
+        {"https://127.0.0.1/x", true, false, true},
+        {"http://127.0.0.1@evil.example.com/x", true, true, false},  // user information, then the real host
+        {"http://127.0.0.1.evil.example.com/x", true, true, false},
+        {"http://evil.example.com\\@127.0.0.1/", true, true, false},
+        {"http://", false, false, false},
+        {"http:///path", false, false, false},
+        {"http://host/a b", false, false, false},
+        {"http://host/\n", false, false, false},
+        {"ftp://host/x", false, false, false},
+        {"file:///C:/windows/system32/calc.exe", false, false, false},
+        {"\\\\host\\share\\x.exe", false, false, false},
+        {"javascript:alert(1)", false, false, false},
+        {"vdp://pkg::entry", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(row.web, vd::IsWebUrl(row.url));
+        EXPECT_EQ(row.plain, vd::IsPlainHttpUrl(row.url));
+        EXPECT_EQ(row.loopback, vd::IsLoopbackUrl(row.url));
+    }
+}
+
+TEST(PathRules, OnlyDriveLetterPathsAreAbsoluteLocalForms) {
+    struct Row { const char* path; bool expected; };
+    const Row rows[] = {
+        {"C:\\Program Files\\VandrelNet\\vdbastn.adf", true},
+        {"c:/Program Files/x.ini", true},
+        {"Z:\\", true},
+        {"\\\\host\\share\\x.adf", false},
+        {"//host/share/x.adf", false},
+        {"\\\\?\\C:\\x.adf", false},
+        {"\\\\.\\C:\\x.adf", false},
+        {"\\\\?\\UNC\\host\\share\\x", false},
+        {"\\x.adf", false},
+        {"x.adf", false},
+        {"C:x.adf", false},
+        {"C:\\x.adf:stream", false},
+        {"1:\\x", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.expected, vd::IsDriveAbsolutePath(row.path));
+    }
+}
+
+TEST(PathRules, InsideMeansBelowTheFolderAtASeparator) {
+    struct Row { const char* path; const char* folder; bool expected; };
+    const Row rows[] = {
+        {"C:\\Program Files\\VandrelNet\\a.adf", "C:\\Program Files\\VandrelNet", true},
+        {"c:\\program files\\vandrelnet\\App\\a.adf", "C:\\Program Files\\VandrelNet\\", true},
+        {"C:/Program Files/VandrelNet/a.adf", "C:\\Program Files\\VandrelNet", true},
+        {"C:\\Program Files\\VandrelNet", "C:\\Program Files\\VandrelNet", false},   // the folder itself
+        {"C:\\Program Files\\VandrelNet\\", "C:\\Program Files\\VandrelNet", false},
+        {"C:\\Program Files\\VandrelNetEvil\\a.adf", "C:\\Program Files\\VandrelNet", false},
+        {"C:\\Program Files\\VandrelNet\\..\\x.adf", "C:\\Program Files\\VandrelNet", false},
+        {"C:\\Program Files\\VandrelNet\\.\\x.adf", "C:\\Program Files\\VandrelNet", false},
+        {"C:\\Program Files\\VandrelNet\\\\x.adf", "C:\\Program Files\\VandrelNet", false},
+        {"D:\\Program Files\\VandrelNet\\a.adf", "C:\\Program Files\\VandrelNet", false},
+        {"C:\\a.adf", "C:\\", true},
+        {"C:\\a.adf", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " in " + row.folder);
+        EXPECT_EQ(row.expected, vd::IsPathTextInsideFolder(row.path, row.folder));
+    }
+}
+
+TEST(PathRules, ServerCommandsGiveTheirProgramFile) {
+    struct Row { const char* command; const char* file; };
+    const Row rows[] = {
+        {"C:\\PROGRA~1\\VANDRE~1\\VdAgent.exe", "C:\\PROGRA~1\\VANDRE~1\\VdAgent.exe"},
+        {"\"C:\\Program Files\\VandrelNet\\VdAgent.exe\"", "C:\\Program Files\\VandrelNet\\VdAgent.exe"},
+        {"\"C:\\Program Files\\VandrelNet\\VdAgent.exe\" /automation", "C:\\Program Files\\VandrelNet\\VdAgent.exe"},
+        {"C:\\Program Files\\VandrelNet\\VdAgent.exe", "C:\\Program Files\\VandrelNet\\VdAgent.exe"},
+        {"\"C:\\unterminated", "C:\\unterminated"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(row.file, vd::ServerFileOfCommand(row.command));
+    }
+}
+
+}  // namespace
