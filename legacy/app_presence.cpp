@@ -11,7 +11,7 @@
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "support/suite_folders.h"
-#include "support/trusted_files.h"
+#include "support/trusted_paths.h"
 
 namespace vd::legacy {
 
@@ -91,7 +91,7 @@ bool ReadFolderValue(const char* key, const char* name, std::string* out) {
 // program file there is read only on a fixed local drive.
 VersionOutcome ProgramAgainst(const std::string& folder, const char* program, const char* minimum) {
     std::string path;
-    if (!JoinPath(folder, program, &path) || !IsLocalFile(path.c_str())) return VersionOutcome::kMissing;
+    if (!JoinPath(folder, program, &path) || !IsExistingLocalFile(path.c_str())) return VersionOutcome::kMissing;
     FileVersionFacts facts;
     facts.exists = IsExistingFile(path);
     facts.hasVersion = facts.exists && ReadFixedFileVersion(path.c_str(), &facts.versionMS, &facts.versionLS);

@@ -45,11 +45,26 @@ bool InsideAny(const std::string& full, const std::vector<std::string>& folders)
     return false;
 }
 
+// Through the item list, which every shell has: SHGetFolderPath came with
+// Windows 2000 and would keep the modules from loading before it.
+bool SpecialFolder(int csidl, char (&path)[MAX_PATH]) {
+    LPITEMIDLIST list = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
+    const BOOL found = SHGetPathFromIDListA(list, path);
+    CoTaskMemFree(list);
+    return found != FALSE;
+}
+
+bool IsExistingFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::vector<std::string> CodeFolders() {
     std::vector<std::string> folders;
     char path[MAX_PATH];
     for (int id : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
-        if (SUCCEEDED(SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path))) folders.emplace_back(path);
+        if (SpecialFolder(id, path)) folders.emplace_back(path);
     UINT n = GetSystemDirectoryA(path, sizeof path);
     if (n && n < sizeof path) folders.emplace_back(path);
     n = GetSystemWow64DirectoryA(path, sizeof path);
@@ -70,6 +85,25 @@ bool IsLocalFilePath(const char* path, std::string* full) {
 bool IsTrustedCodePath(const char* path) {
     std::string full;
     return IsLocalFilePath(path, &full) && InsideAny(full, CodeFolders());
+}
+
+bool IsExistingLocalFile(const char* path) {
+    std::string full;
+    return IsLocalFilePath(path, &full) && IsExistingFile(full);
+}
+
+bool IsTrustedCodeFile(const char* path) {
+    std::string full;
+    return IsLocalFilePath(path, &full) && IsExistingFile(full) && InsideAny(full, CodeFolders());
+}
+
+bool SameFile(const char* a, const char* b) {
+    std::string first, second;
+    if (!IsLocalFilePath(a, &first) || !IsLocalFilePath(b, &second)) return false;
+    char longFirst[MAX_PATH], longSecond[MAX_PATH];
+    const DWORD n = GetLongPathNameA(first.c_str(), longFirst, sizeof longFirst);
+    const DWORD m = GetLongPathNameA(second.c_str(), longSecond, sizeof longSecond);
+    return n && n < sizeof longFirst && m && m < sizeof longSecond && lstrcmpiA(longFirst, longSecond) == 0;
 }
 
 bool IsLocalPathInsideFolder(const char* path, const char* folder) {

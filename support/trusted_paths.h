@@ -25,6 +25,14 @@ bool IsLocalFilePath(const char* path, std::string* full = nullptr);
 // systems) or the system folder.
 bool IsTrustedCodePath(const char* path);
 
+// An existing file (not a folder) at a local file path.
+bool IsExistingLocalFile(const char* path);
+// An existing file (not a folder) at a trusted code path.
+bool IsTrustedCodeFile(const char* path);
+// Whether two local paths name the same existing file (long and short
+// spellings alike).
+bool SameFile(const char* a, const char* b);
+
 // A local file path inside `folder` (itself any form of a local folder),
 // such as a program's own folder.
 bool IsLocalPathInsideFolder(const char* path, const char* folder);

@@ -4,7 +4,7 @@
 
 #include "support/owners.h"
 #include "support/process.h"
-#include "support/trusted_files.h"
+#include "support/trusted_paths.h"
 
 namespace vd::agent::splash {
 namespace {
@@ -23,7 +23,7 @@ std::string RunnerIn(UINT (WINAPI* folderOf)(LPSTR, UINT)) {
 bool SystemLaunchProbe::IsTrustedCode(const std::string& path) {
     if (IsTrustedCodeFile(path.c_str())) return true;
     const std::string runner = DllRunner();
-    return !runner.empty() && IsLocalFile(path.c_str()) && SameFile(path.c_str(), runner.c_str());
+    return !runner.empty() && IsExistingLocalFile(path.c_str()) && SameFile(path.c_str(), runner.c_str());
 }
 
 bool SystemLaunchProbe::ExportsEntry(const std::string& dll, const std::string& entry) {

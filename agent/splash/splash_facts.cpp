@@ -3,7 +3,7 @@
 #include "adf/brand_prefix.h"
 #include "customization/customization.h"
 #include "support/settings.h"
-#include "support/trusted_files.h"
+#include "support/trusted_paths.h"
 
 namespace vd::agent::splash {
 namespace {
@@ -23,7 +23,7 @@ GdiObject LoadOwnPicture(int row, int state) {
         return GdiObject();
     const OwnPictures pictures = ParseOwnPictures(text);
     const uint16_t id = OwnPictureFor(pictures, state);
-    if (!id || !IsLocalFile(pictures.dll.c_str())) return GdiObject();
+    if (!id || !IsExistingLocalFile(pictures.dll.c_str())) return GdiObject();
     Library module(LoadLibraryExA(pictures.dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module) return GdiObject();
     return GdiObject(LoadImageA(module.get(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/trusted_files.h"
+#include "support/trusted_paths.h"
 
 namespace vd::agent::wizard {
 namespace {
