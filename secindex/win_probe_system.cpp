@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "index_types.h"
+#include "support/local_path.h"
 #include "support/owners.h"
 #include "support/settings.h"
 
@@ -181,8 +182,9 @@ bool WindowsProbeSystem::IniSectionNames(const std::string& file, std::vector<st
 
 bool WindowsProbeSystem::LatestVersionsFile(std::string* path) {
     char content[520] = "";
+    // The value is written by the news check, but every user can write it.
     if (ReadAgentProtectedString("SecurityNews\\DAW", "Content_File", content, sizeof(content)) == ERROR_SUCCESS &&
-        content[0] && FileExists(content)) {
+        IsFixedDrivePath(content) && FileExists(content)) {
         *path = content;
         return true;
     }

@@ -2,7 +2,9 @@
 
 #include <aclapi.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <new>
 
 #include "owners.h"
@@ -86,21 +88,14 @@ private:
     PSID sid_ = nullptr;
 };
 
-// The key's DACL merged with full access for Everyone, in a fresh absolute
-// descriptor. The new ACL is owned by `newAcl`.
-LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
+// A descriptor's DACL merged with full access for Everyone, inherited by what
+// is created below, in a fresh absolute descriptor. The new ACL is owned by
+// `newAcl`.
+LONG MergeEveryone(const void* old, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
     SecurityFunctions& f = g_security;
-    DWORD needed = 0;
-    LONG status = f.regGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &needed);
-    if (status != ERROR_INSUFFICIENT_BUFFER) return status;
-    if (needed == 0) return ERROR_BAD_LENGTH;
-    std::unique_ptr<BYTE[]> old(new (std::nothrow) BYTE[needed]());
-    if (!old) return ERROR_NOT_ENOUGH_MEMORY;
-    status = f.regGetKeySecurity(key, DACL_SECURITY_INFORMATION, old.get(), &needed);
-    if (status != ERROR_SUCCESS) return status;
     BOOL present = FALSE, defaulted = FALSE;
     PACL oldAcl = nullptr;
-    if (!f.getSecurityDescriptorDacl(old.get(), &present, &oldAcl, &defaulted)) return LONG(GetLastError());
+    if (!f.getSecurityDescriptorDacl(const_cast<void*>(old), &present, &oldAcl, &defaulted)) return LONG(GetLastError());
 
     EveryoneSid everyone(f);
     if (!everyone.get()) return LONG(GetLastError());
@@ -112,12 +107,55 @@ LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAc
     entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
     entry.Trustee.ptstrName = static_cast<LPSTR>(everyone.get());
     PACL merged = nullptr;
-    status = LONG(f.setEntriesInAcl(1, &entry, oldAcl, &merged));
+    const LONG status = LONG(f.setEntriesInAcl(1, &entry, oldAcl, &merged));
     if (status != ERROR_SUCCESS) return status;
     newAcl.reset(merged);
     if (!f.initializeSecurityDescriptor(out, SECURITY_DESCRIPTOR_REVISION) ||
         !f.setSecurityDescriptorDacl(out, TRUE, merged, FALSE))
         return LONG(GetLastError());
+    return ERROR_SUCCESS;
+}
+
+LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
+    SecurityFunctions& f = g_security;
+    DWORD needed = 0;
+    LONG status = f.regGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &needed);
+    if (status != ERROR_INSUFFICIENT_BUFFER) return status;
+    if (needed == 0) return ERROR_BAD_LENGTH;
+    std::unique_ptr<BYTE[]> old(new (std::nothrow) BYTE[needed]());
+    if (!old) return ERROR_NOT_ENOUGH_MEMORY;
+    status = f.regGetKeySecurity(key, DACL_SECURITY_INFORMATION, old.get(), &needed);
+    if (status != ERROR_SUCCESS) return status;
+    return MergeEveryone(old.get(), out, newAcl);
+}
+
+LONG BuildFileEveryoneDescriptor(const char* path, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
+    SecurityFunctions& f = g_security;
+    DWORD needed = 0;
+    if (f.getFileSecurity(path, DACL_SECURITY_INFORMATION, nullptr, 0, &needed)) return ERROR_BAD_LENGTH;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return LONG(GetLastError());
+    if (needed == 0) return ERROR_BAD_LENGTH;
+    std::unique_ptr<BYTE[]> old(new (std::nothrow) BYTE[needed]());
+    if (!old) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!f.getFileSecurity(path, DACL_SECURITY_INFORMATION, old.get(), needed, &needed)) return LONG(GetLastError());
+    return MergeEveryone(old.get(), out, newAcl);
+}
+
+// The descriptor on a file or folder and, for a folder, on everything in it
+// (links to elsewhere are not followed).
+LONG ApplyFileDescriptor(const std::string& path, SECURITY_DESCRIPTOR* descriptor) {
+    if (!g_security.setFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, descriptor)) return LONG(GetLastError());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return ERROR_SUCCESS;
+    WIN32_FIND_DATAA found;
+    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (!find) return ERROR_SUCCESS;
+    do {
+        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+        ApplyFileDescriptor(path + "\\" + found.cFileName, descriptor);
+    } while (FindNextFileA(find.get(), &found));
     return ERROR_SUCCESS;
 }
 
@@ -146,6 +184,17 @@ LONG GrantEveryoneAccess(HKEY key, bool recursive) {
     const LONG status = BuildEveryoneDescriptor(key, &descriptor, newAcl);
     if (status != ERROR_SUCCESS) return status;
     return ApplyDescriptor(key, &descriptor, recursive);
+}
+
+LONG GrantEveryoneFileAccess(const char* path) {
+    if (!IsWindowsNT()) return ERROR_SUCCESS;
+    if (!path) return ERROR_INVALID_PARAMETER;
+    if (!g_security.Bind()) return ERROR_FILE_NOT_FOUND;
+    SECURITY_DESCRIPTOR descriptor;
+    LocalMem newAcl;
+    const LONG status = BuildFileEveryoneDescriptor(path, &descriptor, newAcl);
+    if (status != ERROR_SUCCESS) return status;
+    return ApplyFileDescriptor(path, &descriptor);
 }
 
 }  // namespace vd

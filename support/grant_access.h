@@ -10,4 +10,9 @@ namespace vd {
 // be bound, 24 when the key's descriptor is empty, else the failing call's code.
 LONG GrantEveryoneAccess(HKEY key, bool recursive);
 
+// The same for a file or folder (read and written with GetFileSecurity and
+// SetFileSecurity): the entry is inherited by what is later created in a
+// folder, and set now on everything already in it. Same codes.
+LONG GrantEveryoneFileAccess(const char* path);
+
 }  // namespace vd

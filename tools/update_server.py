@@ -14,7 +14,9 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
              consumed one value per request, the last value repeating
   "extra":   {app: "Name=Value\\n..."}      more lines after Status
   "alert":   ["AlertStatus=0", ...]         lines of the alert check answer
-  "news":    ["Name=Value", ...]            lines of the news check answer
+  "news":    ["Name=Value", ...]            lines of the news check answer; a line
+             may be [channel, url, id, file, text], a news entry whose
+             four fields the server joins with carriage returns
   "files":   {"/path": "content"}           news content files and other paths
   "code":    {"/path": 404}                 non-200 status for a path
   "garbage": ["/path", ...]                 paths answered with a body that is
@@ -82,6 +84,13 @@ def decode_fields(text):
     return fields
 
 
+def news_line(item):
+    """A line of the news answer as it stands, or a news entry from its parts."""
+    if isinstance(item, list) and item:
+        return f"{item[0]}=" + "\r".join(str(field) for field in item[1:])
+    return str(item)
+
+
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     request_queue_size = 64  # probes open and close connections in bursts
@@ -147,7 +156,7 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "alert":
             return 200, "".join(line + "\n" for line in data.get("alert", ["AlertStatus=1"]))
         if kind == "news":
-            return 200, "".join(line + "\n" for line in data.get("news", ["NewsStatus=1"]))
+            return 200, "".join(news_line(item) + "\n" for item in data.get("news", ["NewsStatus=1"]))
         return 404, "Not found\n"
 
 

@@ -81,11 +81,6 @@ DWORD AlertPingHandler::Run() {
     return NO_UPDATE;
 }
 
-DWORD NewsPingHandler::Run() {
-    UpdateLogLine("NewsPingHandler: the news check is not part of this build; NO_UPDATE.");
-    return NO_UPDATE;
-}
-
 int SendDataHandler::Init(const adf::Definition*, IXMLElement* element) {
     std::string text;
     adf::ElementAttribute(element, "clsid", &text);
