@@ -67,18 +67,21 @@ DWORD NewsPingHandler::Run() {
     AddChannelFields(session, url);
     char* body = nullptr;
     const DWORD error = session.Send("GET", &body);
+    DWORD result = 0;
     if (error || !body) {
         free(body);
         UpdateLog("ERROR!  Initial 'Get' failed while performing SecurityNews update check. URL: %s", url.c_str());
-    } else if (const DWORD result = ReadAnswer(body, url)) {
-        return result;
+    } else {
+        NewsBindCallback callback(config_.cancelEvent);
+        result = ReadAnswer(body, url, callback);
     }
+    if (result) return result;
     UpdateLog("ERROR!  Could not perform SecurityNews update check. URL: %s", url.c_str());
     return NO_UPDATE;
 }
 
 // NO_UPDATE or NEWS_FOUND from the answer; 0 when the check failed.
-DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url) {
+DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback) {
     InetResponse* raw = nullptr;
     if (InetResponse::Create(body, &raw, UpdateLogLine) != 0) {
         UpdateLog("ERROR!  No response from server while performing SecurityNews update check. URL: %s", url.c_str());
@@ -93,7 +96,7 @@ DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url) {
     }
     bool downloaded = false;
     for (const std::string& channel : news::NewsEntryNames(response.get()->text()))
-        downloaded = DownloadNewsItem(callback_, *response.get(), channel.substr(0, MAX_PATH - 1)) || downloaded;
+        downloaded = DownloadNewsItem(callback, *response.get(), channel.substr(0, MAX_PATH - 1)) || downloaded;
     if (!downloaded) {
         UpdateLogLine("ERROR!  Server reported updated Dashboard SecurityNews files available but could not download.");
         return 0;

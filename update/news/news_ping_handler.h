@@ -16,10 +16,8 @@ public:
     DWORD Run() override;
 
 private:
-    DWORD ReadAnswer(char* body, const std::string& url);
+    DWORD ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback);
     void AddChannelFields(class InetSession& session, const std::string& url) const;
-
-    NewsBindCallback callback_;
 };
 
 }  // namespace vd

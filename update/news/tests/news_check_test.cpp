@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <wininet.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
 #include "update/tests/loopback_server.h"
+#include "update/news/news_download.h"
 #include "update/update_queue.h"
 
 namespace {
@@ -70,6 +72,34 @@ std::string Json(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+// True when the folder's DACL lets Everyone read, write and delete, inherited
+// by what is created in it (Wine stores the full-access grant without the
+// rights to change the owner and the DACL).
+bool EveryoneMayWriteIn(const std::string& path) {
+    DWORD needed = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> descriptor(needed ? needed : 1);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
+        !GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl)
+        return false;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    const DWORD rights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+    bool found = false;
+    for (DWORD i = 0; i < acl->AceCount && !found; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const BYTE inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+        found = EqualSid(&ace->SidStart, everyone) && (ace->Header.AceFlags & inherit) == inherit &&
+                ((ace->Mask & GENERIC_ALL) || (ace->Mask & rights) == rights);
+    }
+    FreeSid(everyone);
+    return found;
 }
 
 // One news entry in the server's scenario: channel and the four fields, which
@@ -176,6 +206,39 @@ TEST_F(NewsCheckTest, EntriesThatNameSomethingElseAreRefusedAndLeaveTheOldItem) 
     }
 }
 
+// The URL moniker's report of one transfer, as the news downloads read it.
+TEST_F(NewsCheckTest, BindCallbackSeesTheHttpStatusAndTheCancelEvent) {
+    WriteScenario(R"({"files": {"/news/a.htm": "<p>a</p>"}, "code": {"/news/gone.htm": 404}})");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    const std::string scratch = std::string(temp) + "vd-news-bind.tmp";
+    vd::Handle cancel(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    struct Row { const char* path; bool cancelled; bool completes; DWORD status; };
+    const Row rows[] = {
+        {"/news/a.htm", false, true, 200},
+        {"/news/gone.htm", false, true, 404},  // the moniker calls an error page a success
+        {"/news/a.htm", true, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        DeleteFileA(scratch.c_str());
+        row.cancelled ? SetEvent(cancel.get()) : ResetEvent(cancel.get());
+        vd::NewsBindCallback callback(cancel.get());
+        callback.StartTransfer();
+        const std::string url = ServerUrl(row.path);
+        DeleteUrlCacheEntryA(url.c_str());
+        const HRESULT result = URLDownloadToFileA(nullptr, url.c_str(), scratch.c_str(), 0, &callback);
+        EXPECT_EQ(SUCCEEDED(result), row.completes) << std::hex << result;
+        if (row.completes) {
+            EXPECT_EQ(callback.httpStatus(), row.status);
+        }
+        if (row.status == 200) {
+            EXPECT_EQ(FileText(scratch), "<p>a</p>");
+        }
+    }
+    DeleteFileA(scratch.c_str());
+}
+
 // Without a data directory (systems after the 5.x family) nothing is fetched.
 TEST_F(NewsCheckTest, NewerSystemsHaveNoDataDirectory) {
     if (!ReportsNewerThanXp()) GTEST_SKIP() << "this program sees Windows XP or older";
@@ -277,6 +340,8 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     const std::string hubFile = ReadProtected("SecurityNews\\HUB", "Content_File");
     const std::string folder = hubFile.substr(0, hubFile.find_last_of('\\'));
     EXPECT_TRUE(SameText(LongPath(folder), NewsFolder())) << folder;
+    for (const std::string& level : {SuiteDataFolder(), SuiteDataFolder() + "\\Agent", NewsFolder()})
+        EXPECT_TRUE(EveryoneMayWriteIn(level)) << level;
     EXPECT_EQ(FileText(hubFile), "<p>hub news</p>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "<a href=\"" + folder + "\\hub.htm\">$AGENTPATH$</a>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-2");
