@@ -16,11 +16,17 @@ namespace vd {
 namespace {
 
 // Absent from Windows 95 and NT 4 (a static import would stop the engine
-// from starting there), so both are bound when first needed.
+// from starting there), so both are bound from the system folder when needed
+// (the library stays loaded for the process).
 template <typename F>
 F SystemFunction(const char* library, const char* name) {
     HMODULE module = GetModuleHandleA(library);
-    if (!module) module = LoadLibraryA(library);
+    if (!module) {
+        char path[MAX_PATH];
+        const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+        if (!length || length + 1 + strlen(library) >= MAX_PATH) return nullptr;
+        module = LoadLibraryA((std::string(path) + "\\" + library).c_str());
+    }
     return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
