@@ -178,18 +178,18 @@ TEST_F(NewsCheckTest, StatusZeroWithoutEntriesIsAFailedCheck) {
 
 TEST_F(NewsCheckTest, EntriesThatNameSomethingElseAreRefusedAndLeaveTheOldItem) {
     const std::string file = ServerUrl("/news/x.htm");
-    struct Row { std::string line; const char* channel; const char* log; };
+    struct Row { std::string line; const char* log; };
     const Row rows[] = {
-        {Entry("HUB", file, "2", "..\\..\\x.htm", "c"), "HUB",
+        {Entry("HUB", file, "2", "..\\..\\x.htm", "c"),
          "ERROR!  News item 'HUB' refused: the file name '..\\..\\x.htm' is not a bare file name."},
-        {Entry("HUB", file, "2", "C:\\x.htm", "c"), "HUB",
+        {Entry("HUB", file, "2", "C:\\x.htm", "c"),
          "ERROR!  News item 'HUB' refused: the file name 'C:\\x.htm' is not a bare file name."},
-        {Entry("HUB", "file:///C:/windows/win.ini", "2", "x.htm", "c"), "HUB",
+        {Entry("HUB", "file:///C:/windows/win.ini", "2", "x.htm", "c"),
          "ERROR!  News item 'HUB' refused: the download URL is not an http or https URL."},
-        {Entry("HUB", file, std::string(64, '9'), "x.htm", "c"), "HUB",
+        {Entry("HUB", file, std::string(64, '9'), "x.htm", "c"),
          "ERROR!  News item 'HUB' refused: the news id is longer than 63 characters."},
-        {Entry("A.B", file, "2", "x.htm", "c"), "A.B",
-         "ERROR!  News item 'A.B' refused: a channel id is 1 to 32 letters, digits or \"_\"."},
+        {Entry("NEWS\\X", file, "2", "x.htm", "c"),  // would name a nested key
+         "ERROR!  News item 'NEWS\\X' refused: a channel id is 1 to 32 letters, digits or \"_\"."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -200,9 +200,7 @@ TEST_F(NewsCheckTest, EntriesThatNameSomethingElseAreRefusedAndLeaveTheOldItem) 
         EXPECT_TRUE(ResultLogContains(kLog, row.log));
         EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "1");
         EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "old");
-        HKEY key = nullptr;
-        EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\SecurityNews\\A", 0, KEY_READ, &key),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(ReadProtected("SecurityNews\\NEWS\\X", "NewsID"), "<none>");
     }
 }
 
@@ -368,6 +366,18 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     unsigned overall = 1000;
     EXPECT_EQ(after.GetOverallIndex(&overall), vd::secindex::kIndexOk);
     SHDeleteKeyA(HKEY_CLASSES_ROOT, kAgentClassKey);
+
+    // A newer item replaces the file in place; the check sends the id it recorded.
+    ClearRequests();
+    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/hub2.htm"), "hub-3", "hub.htm", "second")},
+              ", \"files\": {\"/news/hub2.htm\": \"<p>second</p>\"}");
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    EXPECT_NE(output.find("NEWS_FOUND (6)"), std::string::npos) << output;
+    ASSERT_FALSE(RequestLines().empty());
+    EXPECT_NE(RequestLines()[0].find("[\"HUB\", \"hub-2\"]"), std::string::npos) << RequestLines()[0];
+    EXPECT_EQ(FileText(hubFile), "<p>second</p>");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-3");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "second");
 }
 
 TEST_F(XpProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
