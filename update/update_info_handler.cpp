@@ -6,6 +6,7 @@
 #include "handler_types.h"
 #include "inet_session.h"
 #include "support/settings.h"
+#include "system_code.h"
 #include "update_log.h"
 #include "vdupdate.h"
 #include "support/wide_text.h"
@@ -13,13 +14,6 @@
 namespace vd {
 
 namespace {
-
-unsigned CurrentOperatingSystemCode() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExA(&version)) return 0;
-    return OperatingSystemCode(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
-}
 
 // The browser version with commas for dots; empty when it cannot be read.
 std::string BrowserVersion() {

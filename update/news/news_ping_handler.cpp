@@ -6,6 +6,7 @@
 #include "support/settings.h"
 #include "update/inet_session.h"
 #include "update/news/news_entry.h"
+#include "update/system_code.h"
 #include "update/update_log.h"
 #include "vdupdate.h"
 
@@ -27,13 +28,6 @@ struct ResponseTraits {
     static void Free(InetResponse* r) { r->Release(); }
 };
 using ResponseRef = Owner<InetResponse*, ResponseTraits>;
-
-unsigned CurrentOperatingSystemCode() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExA(&version)) return 0;
-    return OperatingSystemCode(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
-}
 
 }  // namespace
 
