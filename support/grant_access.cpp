@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <new>
+#include <string>
 
 #include "owners.h"
 #include "security.h"

@@ -74,34 +74,6 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
-// True when the folder's DACL lets Everyone read, write and delete, inherited
-// by what is created in it (Wine stores the full-access grant without the
-// rights to change the owner and the DACL).
-bool EveryoneMayWriteIn(const std::string& path) {
-    DWORD needed = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    std::vector<BYTE> descriptor(needed ? needed : 1);
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL acl = nullptr;
-    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
-        !GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl)
-        return false;
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    const DWORD rights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
-    bool found = false;
-    for (DWORD i = 0; i < acl->AceCount && !found; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-        const BYTE inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-        found = EqualSid(&ace->SidStart, everyone) && (ace->Header.AceFlags & inherit) == inherit &&
-                ((ace->Mask & GENERIC_ALL) || (ace->Mask & rights) == rights);
-    }
-    FreeSid(everyone);
-    return found;
-}
-
 // One news entry in the server's scenario: channel and the four fields, which
 // the server joins with carriage returns.
 std::string Entry(const char* channel, const std::string& url, const std::string& id, const char* file,
@@ -339,7 +311,7 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     const std::string folder = hubFile.substr(0, hubFile.find_last_of('\\'));
     EXPECT_TRUE(SameText(LongPath(folder), NewsFolder())) << folder;
     for (const std::string& level : {SuiteDataFolder(), SuiteDataFolder() + "\\Agent", NewsFolder()})
-        EXPECT_TRUE(EveryoneMayWriteIn(level)) << level;
+        EXPECT_TRUE(EveryoneMayWrite(level)) << level;
     EXPECT_EQ(FileText(hubFile), "<p>hub news</p>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "<a href=\"" + folder + "\\hub.htm\">$AGENTPATH$</a>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-2");
