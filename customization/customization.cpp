@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/ini_settings.h"
+#include "support/local_path.h"
 #include "support/owners.h"
 #include "support/settings.h"
 
@@ -112,7 +113,8 @@ void CustomizationFile(char* out, size_t capacity) {
     char found[MAX_PATH];
     char* filePart = nullptr;
     if (ReadAgentProtectedString("SecurityNews\\OEM", "Content_File", named, sizeof(named)) == ERROR_SUCCESS &&
-        named[0] && SearchPathA(nullptr, named, nullptr, sizeof(found), found, &filePart)) {
+        named[0] && SearchPathA(nullptr, named, nullptr, sizeof(found), found, &filePart) &&
+        IsFixedDrivePath(found)) {  // every user can write the value: no shares, no removable media
         CopyCut(out, capacity, found);
         return;
     }

@@ -22,7 +22,7 @@ void ReadCustomString(const char* name, char* out, size_t capacity, const char* 
 void ReadCustomFile(const char* name, char* out, size_t capacity, const char* defaultValue);
 
 // The INI customization file: "Content_File" of "SecurityNews\OEM" when it is
-// found, else "oemcfg.ini" beside the program when it exists; empty for none.
+// found on a fixed drive, else "oemcfg.ini" beside the program when it exists; empty for none.
 void CustomizationFile(char* out, size_t capacity);
 // A flag is on only when stored as a string whose number is 1; stored any
 // other way it is off; without the file or entry it is `defaultValue`.
