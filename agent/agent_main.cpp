@@ -166,11 +166,9 @@ int RunAgent(HINSTANCE instance, const std::vector<std::string>& arguments) {
     agent.log.Init(kAgentLogCategory);
     WriteRunValues(agent);
 
-    const HRESULT com = CoInitialize(nullptr);
-    if (FAILED(com)) return static_cast<int>(com);
-    const int result = RunInitialized(agent, com);
-    CoUninitialize();
-    return result;
+    ComApartment apartment;
+    if (FAILED(apartment.result())) return static_cast<int>(apartment.result());
+    return RunInitialized(agent, apartment.result());
 }
 
 }  // namespace vd::agent

@@ -19,19 +19,6 @@
 
 namespace vd::agent {
 
-// Owns one critical section for its lifetime.
-class CriticalSection {
-public:
-    CriticalSection() { InitializeCriticalSection(&section_); }
-    ~CriticalSection() { DeleteCriticalSection(&section_); }
-    CriticalSection(const CriticalSection&) = delete;
-    CriticalSection& operator=(const CriticalSection&) = delete;
-    CRITICAL_SECTION* get() { return &section_; }
-
-private:
-    CRITICAL_SECTION section_;
-};
-
 class AgentState {
 public:
     ResultLog log;
@@ -68,6 +55,19 @@ public:
     void Unlock();
 
     void Log(const char* text) { log.Line(kAgentLogCategory, text); }
+};
+
+// Releases one module lock at the end of its scope: a worker thread takes
+// over the lock its starter took, and gives it back however it ends.
+class ModuleLockRelease {
+public:
+    explicit ModuleLockRelease(AgentState& agent) : agent_(agent) {}
+    ModuleLockRelease(const ModuleLockRelease&) = delete;
+    ModuleLockRelease& operator=(const ModuleLockRelease&) = delete;
+    ~ModuleLockRelease() { agent_.Unlock(); }
+
+private:
+    AgentState& agent_;
 };
 
 // The one state of this process.

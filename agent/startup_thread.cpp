@@ -1,11 +1,11 @@
 #include "startup_thread.h"
 
-#include <process.h>
-
 #include <string>
 
 #include "agent_features.h"
+#include "support/process.h"
 #include "support/settings.h"
+#include "support/worker_thread.h"
 
 namespace vd::agent {
 
@@ -47,15 +47,10 @@ void StartScheduledUpdate(AgentState& agent) {
         type != REG_DWORD || size != sizeof(value))
         return;
     if (value != 0) {
-        std::string line = std::string(agent.programDir) + "\\VdUpdate.exe /schedule";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                            &startup, &process))
+        ProcessOptions options;
+        options.creationFlags = NORMAL_PRIORITY_CLASS;
+        if (StartProcess(std::string(agent.programDir) + "\\VdUpdate.exe /schedule", options) != 0)
             return;  // left for the next logon
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
     }
     RegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAgentKeyPath, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
@@ -64,9 +59,8 @@ void StartScheduledUpdate(AgentState& agent) {
 
 namespace {
 
-unsigned __stdcall StartupThread(void* parameter) {
-    AgentState& agent = *static_cast<AgentState*>(parameter);
-    const HRESULT com = CoInitialize(nullptr);
+void StartupThread(AgentState& agent) {
+    ComApartment apartment;
     agent.Log("SplashScreenThreadProc thread launched.");
     RunSplashPhase(agent);
     if (agent.options.wizard) {
@@ -75,17 +69,16 @@ unsigned __stdcall StartupThread(void* parameter) {
     }
     SignalInstallerEvent(agent);
     StartScheduledUpdate(agent);
-    if (com == S_OK) CoUninitialize();
-    return 0;
 }
 
 }  // namespace
 
 bool StartStartupThread(AgentState& agent) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, StartupThread, &agent, 0, nullptr);
-    if (!thread) return false;
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
-    return true;
+    try {
+        return StartDetachedThread([&agent] { StartupThread(agent); }) == 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace vd::agent

@@ -13,6 +13,7 @@
 
 #include "support/settings.h"
 #include "update_queue.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool Prepare(unsigned port, std::string* suite, std::string* app) {
     const std::string folder = std::string(temp) + "vd-bench";
     CreateDirectoryA(folder.c_str(), nullptr);
     CreateDirectoryA((folder + "\\App").c_str(), nullptr);
-    const std::string update = "<update clsid=\"{A30C94ED-ED1D-4cd9-931B-032481FED884}\"/>";
+    const std::string update = std::string("<update clsid=\"") + vd::kPingClassText + "\"/>";
     *suite = folder + "\\vdbastn.adf";
     *app = folder + "\\App\\kdr.adf";
     return WriteFileText(*suite, "<application name=\"Suite\">" + update + "</application>") &&

@@ -82,6 +82,19 @@ endfunction()
 
 set(VD_IDL_INCLUDE /usr/include/wine/wine/windows CACHE PATH "System IDL files for widl")
 
+# vd_class_text(<out-var> <constant>)
+# The text of a class id constant of interfaces/suite_classes.h, for data
+# files that name the class.
+function(vd_class_text out_var constant)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/interfaces/suite_classes.h)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/interfaces/suite_classes.h line REGEX "${constant}\\[\\] = ")
+  string(REGEX MATCH "\\{[0-9A-Fa-f-]+\\}" text "${line}")
+  if(NOT text)
+    message(FATAL_ERROR "no class text ${constant} in interfaces/suite_classes.h")
+  endif()
+  set(${out_var} ${text} PARENT_SCOPE)
+endfunction()
+
 # Installed layout: one flat program folder plus App/.
 set(VD_INSTALL_BIN .)
 set(VD_INSTALL_APP App)

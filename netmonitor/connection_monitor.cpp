@@ -17,6 +17,7 @@
 #include "proxy_setting.h"
 #include "support/settings.h"
 #include "vdupdate.h"
+#include "support/worker_thread.h"
 
 namespace vd {
 
@@ -49,21 +50,11 @@ struct Watcher {
 
 class ConnectionMonitor {
 public:
-    ConnectionMonitor() {
-        InitializeCriticalSection(&monitorLock_);
-        InitializeCriticalSection(&listLock_);
-        InitializeCriticalSection(&threadLock_);
-    }
-    ~ConnectionMonitor() {
-        Teardown();
-        DeleteCriticalSection(&threadLock_);
-        DeleteCriticalSection(&listLock_);
-        DeleteCriticalSection(&monitorLock_);
-    }
+    ~ConnectionMonitor() { Teardown(); }
 
     // 0 when usable; 10001 when initialization stopped early.
     DWORD EnsureInitialized() {
-        CriticalSectionLock lock(&monitorLock_);
+        CriticalSectionLock lock(monitorLock_);
         if (initialized_) return 0;
         DWORD error = Initialize();
         if (error) return error;
@@ -89,7 +80,6 @@ private:
 
     DWORD StartThread();
     void ReleaseThread();
-    static DWORD WINAPI WatcherThreadProc(void* self);
     void WatcherLoop();
     void Notify(int state);
 
@@ -100,21 +90,20 @@ private:
     LONG initialized_ = 0;
     LONG winsock2_ = 0;
     int osClass_ = -1;
-    CRITICAL_SECTION monitorLock_;
+    CriticalSection monitorLock_;
     Library ras_, ipHelper_, winsock_;
     FARPROC entries_[EntryCount] = {};
     Handle lingerEvent_, exitEvent_;
 
-    CRITICAL_SECTION listLock_;
+    CriticalSection listLock_;
     bool listInitialized_ = false;
     std::map<LONG, Watcher> watchers_;  // ordered by identifier
     Handle listLinger_;
     LONG registrations_ = 0;
 
-    CRITICAL_SECTION threadLock_;
+    CriticalSection threadLock_;
     Handle threadExit_;
-    Handle thread_;
-    DWORD threadId_ = 0;
+    WorkerThread thread_;
     LONG threadRefs_ = 0;
 };
 
@@ -187,7 +176,7 @@ DWORD ConnectionMonitor::Initialize() {
         error = DWORD(As<int(WINAPI*)(WORD, LPWSADATA)>(entries_[WsaStartup])(MAKEWORD(1, 1), &data));
     }
     if (!error && !stop) {
-        CriticalSectionLock list(&listLock_);
+        CriticalSectionLock list(listLock_);
         if (listInitialized_) {
             error = NETMON_WATCHERS_INITIALIZED;
         } else {
@@ -197,10 +186,9 @@ DWORD ConnectionMonitor::Initialize() {
         }
     }
     if (!error && !stop) {
-        CriticalSectionLock threads(&threadLock_);
+        CriticalSectionLock threads(threadLock_);
         if (!threadExit_) threadExit_.reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, kNetExitEventName));
-        thread_.reset();
-        threadId_ = 0;
+        thread_ = WorkerThread();
         threadRefs_ = 0;
         initialized_ = 1;
         return 0;
@@ -220,7 +208,7 @@ void ConnectionMonitor::Teardown() {
     lingerEvent_.reset();
     exitEvent_.reset();
     {
-        CriticalSectionLock list(&listLock_);
+        CriticalSectionLock list(listLock_);
         watchers_.clear();
         listLinger_.reset();
         listInitialized_ = false;
@@ -398,22 +386,22 @@ int ConnectionMonitor::ActiveProbe(DWORD* error) {
 }
 
 DWORD ConnectionMonitor::StartThread() {
-    CriticalSectionLock lock(&threadLock_);
+    CriticalSectionLock lock(threadLock_);
     if (threadRefs_ > 0) {
         ++threadRefs_;
         return 0;
     }
     if (threadExit_) ResetEvent(threadExit_.get());
-    thread_.reset(CreateThread(nullptr, 0, WatcherThreadProc, this, 0, &threadId_));
-    if (!thread_) return NETMON_THREAD_FAILED;
+    thread_ = WorkerThread();
+    if (thread_.Start([this] { WatcherLoop(); }) != 0) return NETMON_THREAD_FAILED;
     threadRefs_ = 1;
     return 0;
 }
 
 void ConnectionMonitor::ReleaseThread() {
-    Handle ending;
+    WorkerThread ending;
     {
-        CriticalSectionLock lock(&threadLock_);
+        CriticalSectionLock lock(threadLock_);
         if (--threadRefs_ > 0) return;
         if (threadRefs_ < 0) {
             threadRefs_ = 0;
@@ -421,22 +409,16 @@ void ConnectionMonitor::ReleaseThread() {
         }
         if (threadExit_) SetEvent(threadExit_.get());
         ending = std::move(thread_);
-        if (threadId_ == GetCurrentThreadId()) return;  // the handle closes; the thread ends by itself
+        if (ending.id() == GetCurrentThreadId()) return;  // the handle closes; the thread ends by itself
     }
-    if (ending && WaitForSingleObject(ending.get(), kStopTimeoutMs) != WAIT_OBJECT_0)
-        TerminateThread(ending.get(), 1);
-}
-
-DWORD WINAPI ConnectionMonitor::WatcherThreadProc(void* self) {
-    static_cast<ConnectionMonitor*>(self)->WatcherLoop();
-    return 0;
+    if (!ending.Join(kStopTimeoutMs)) TerminateThread(ending.handle(), 1);
 }
 
 void ConnectionMonitor::Notify(int state) {
     struct Call { ConnectionCallback callback; DWORD_PTR user; };
     std::vector<Call> calls;
     {
-        CriticalSectionLock list(&listLock_);
+        CriticalSectionLock list(listLock_);
         for (auto it = watchers_.begin(); it != watchers_.end();) {
             Watcher& w = it->second;
             const bool changed = w.state != state;
@@ -463,10 +445,10 @@ void ConnectionMonitor::WatcherLoop() {
         const int state = ActiveProbe(&error);
         if (state == 0 || state == 1) Notify(state);
         {
-            CriticalSectionLock lock(&monitorLock_);
+            CriticalSectionLock lock(monitorLock_);
             bool empty;
             {
-                CriticalSectionLock list(&listLock_);
+                CriticalSectionLock list(listLock_);
                 empty = watchers_.empty();
             }
             if (empty) {
@@ -484,17 +466,17 @@ DWORD ConnectionMonitor::Register(ConnectionCallback onConnected, ConnectionCall
     if (!onConnected && !onDisconnected) return NETMON_NO_CALLBACK;
     if (!id) return ERROR_INVALID_PARAMETER;
     if (DWORD error = EnsureInitialized()) return error;
-    CriticalSectionLock lock(&monitorLock_);
+    CriticalSectionLock lock(monitorLock_);
     bool empty;
     {
-        CriticalSectionLock list(&listLock_);
+        CriticalSectionLock list(listLock_);
         empty = watchers_.empty();
     }
     if (empty && StartThread() != 0) return NETMON_THREAD_FAILED;
     srand(unsigned(time(nullptr)));
     const LONG identifier = LONG(rand()) + InterlockedIncrement(&registrations_);
     {
-        CriticalSectionLock list(&listLock_);
+        CriticalSectionLock list(listLock_);
         watchers_[identifier] = Watcher{user, -1, onConnected, onDisconnected};
         SetEvent(listLinger_.get());
     }

@@ -8,6 +8,7 @@
 
 #include "support/resource_module.h"
 #include "support/settings.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd {
 
@@ -16,13 +17,13 @@ namespace {
 // The suite's components, and the class whose server's folder holds each
 // (none: the folder of this DLL).
 const struct Component { const char* file; const char* clsid; } kComponents[] = {
-    {"vdagent.exe", "{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}"},
-    {"vdaping.dll", "{A30C94ED-ED1D-4cd9-931B-032481FED884}"},
-    {"vghtml.exe", "{CDECC4C3-7377-11d3-9A6C-00C04FF40D52}"},
+    {"vdagent.exe", kAgentClassText},
+    {"vdaping.dll", kPingClassText},
+    {"vghtml.exe", kHtmlHostClassText},
     {"vdupdate.exe", nullptr},
     {"vddash.exe", nullptr},
     {"bnres.dll", nullptr},
-    {"VdScIndx.dll", "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}"},
+    {"VdScIndx.dll", kSecurityIndexClassText},
     {"vduilib.dll", nullptr},
     {"bnui.dll", nullptr},
     {"dunzip32.dll", "{CDECC4C3-7377-11d3-9A6C-00C04FF40D52}"},

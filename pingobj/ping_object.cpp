@@ -7,14 +7,14 @@
 #include <string>
 
 #include "ping_data.h"
-#include "self_registration.h"
+#include "interfaces/suite_classes.h"
+#include "support/com_server.h"
 #include "support/settings.h"
 #include "vdupdate.h"
 
 namespace {
 
 HMODULE g_module = nullptr;
-LONG g_locks = 0;
 
 std::string ModuleFolder() {
     char path[MAX_PATH] = "";
@@ -48,8 +48,8 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { InterlockedIncrement(&g_locks); return 2; }
-    STDMETHODIMP_(ULONG) Release() override { InterlockedDecrement(&g_locks); return 1; }
+    STDMETHODIMP_(ULONG) AddRef() override { vd::ModuleAddRef(); return 2; }
+    STDMETHODIMP_(ULONG) Release() override { vd::ModuleRelease(); return 1; }
 
     STDMETHODIMP GetUpdateInfo(LPWSTR* pingUrl, LPWSTR* pingData) override {
         if (pingUrl) *pingUrl = nullptr;
@@ -67,31 +67,16 @@ public:
 
 PingObject g_pingObject;
 
-class PingClassFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { InterlockedIncrement(&g_locks); return 2; }
-    STDMETHODIMP_(ULONG) Release() override { InterlockedDecrement(&g_locks); return 1; }
+HRESULT CreatePingObject(IUnknown* outer, REFIID iid, void** out) {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return g_pingObject.QueryInterface(iid, out);
+}
 
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return g_pingObject.QueryInterface(iid, out);
-    }
-    STDMETHODIMP LockServer(BOOL lock) override {
-        if (lock) InterlockedIncrement(&g_locks);
-        else InterlockedDecrement(&g_locks);
-        return S_OK;
-    }
-};
+vd::InprocClassFactory<CreatePingObject> g_classFactory;
 
-PingClassFactory g_classFactory;
+const vd::ClassRegistration kPingRegistration = {
+    vd::kPingClassText, "VandrelNet Agent Ping Info Object", "VandrelNet.Agent.PingObj", "VandrelNet.Agent.PingObj",
+    "Apartment", nullptr, nullptr};
 
 }  // namespace
 
@@ -108,12 +93,8 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID iid, void** out) {
     return g_classFactory.QueryInterface(iid, out);
 }
 
-extern "C" HRESULT WINAPI DllCanUnloadNow() { return g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT WINAPI DllCanUnloadNow() { return vd::ModuleInUse() ? S_FALSE : S_OK; }
 
-extern "C" HRESULT WINAPI DllRegisterServer() {
-    char path[MAX_PATH] = "";
-    if (!GetModuleFileNameA(g_module, path, sizeof(path))) return SELFREG_E_CLASS;
-    return vd::RegisterPingObject(path);
-}
+extern "C" HRESULT WINAPI DllRegisterServer() { return vd::RegisterInprocServer(kPingRegistration, g_module); }
 
-extern "C" HRESULT WINAPI DllUnregisterServer() { return vd::UnregisterPingObject(); }
+extern "C" HRESULT WINAPI DllUnregisterServer() { return vd::UnregisterInprocServer(kPingRegistration, g_module); }

@@ -83,19 +83,17 @@ HRESULT SecurityIndexObject::Create(IUnknown* outer, REFIID iid, void** out) {
 }
 
 SecurityIndexObject::SecurityIndexObject(IUnknown* outer) : outer_(outer ? outer : &inner_) {
-    InitializeCriticalSection(&lock_);
     ModuleAddRef();
 }
 
 SecurityIndexObject::~SecurityIndexObject() {
     siteLock_.ReleaseSite();
     model_.Teardown();
-    DeleteCriticalSection(&lock_);
     ModuleRelease();
 }
 
 void SecurityIndexObject::InitializeModel() {
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     try {
         const uint32_t result = model_.Initialize();
         initResult_ = result == kIndexAlreadyInitialized ? kIndexOk : result;
@@ -175,7 +173,7 @@ HRESULT SecurityIndexObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPAR
 HRESULT SecurityIndexObject::GetAppSecurityIndex(BSTR appId, VARIANT* index, VARIANT* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!appId || !index || !result) return E_INVALIDARG;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     VariantInit(index);
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
@@ -196,7 +194,7 @@ HRESULT SecurityIndexObject::GetAppSecurityIndex(BSTR appId, VARIANT* index, VAR
 HRESULT SecurityIndexObject::GetOverallSecurityIndex(VARIANT* index, VARIANT* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!index || !result) return E_INVALIDARG;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     VariantInit(index);
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
@@ -238,7 +236,7 @@ uint32_t SecurityIndexObject::DescriptionsArray(const char* const* appIds, size_
 HRESULT SecurityIndexObject::GetAppSecurityIndexDesc(BSTR appId, VARIANT* descriptions, VARIANT* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!appId || !descriptions || !result) return E_INVALIDARG;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     VariantInit(descriptions);
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
@@ -256,7 +254,7 @@ HRESULT SecurityIndexObject::GetAppSecurityIndexDesc(BSTR appId, VARIANT* descri
 HRESULT SecurityIndexObject::GetOverallSecurityIndexDesc(VARIANT* descriptions, VARIANT* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!descriptions || !result) return E_INVALIDARG;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     VariantInit(descriptions);
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
@@ -272,7 +270,7 @@ HRESULT SecurityIndexObject::GetOverallSecurityIndexDesc(VARIANT* descriptions, 
 HRESULT SecurityIndexObject::GetProductInfo(BSTR appId, VARIANT* products, VARIANT* result) {
     if (!siteLock_.allowed()) return E_ACCESSDENIED;
     if (!appId || !products || !result) return E_INVALIDARG;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     VariantInit(products);
     SetResult(result, kIndexOk);
     try {

@@ -8,14 +8,13 @@
 #include "index_model.h"
 #include "support/owners.h"
 #include "site_lock.h"
+#include "support/com_server.h"
 #include "vdscindx.h"
 #include "win_probe_system.h"
 
 namespace vd::secindex {
 
-// Objects and server locks alive in this module (DllCanUnloadNow).
-void ModuleAddRef();
-void ModuleRelease();
+// This DLL (its objects count towards its lifetime through vd::ModuleAddRef).
 HMODULE ThisModule();
 
 class SecurityIndexObject final : public IVdSecurityIndex, public IObjectSafety, public IOleObject {
@@ -98,7 +97,7 @@ private:
     Inner inner_{this};
     IUnknown* outer_;
     LONG references_ = 1;
-    CRITICAL_SECTION lock_;
+    CriticalSection lock_;
     SiteLock siteLock_;
     DWORD safetyOptions_ = 0;
     WindowsProbeSystem probe_;

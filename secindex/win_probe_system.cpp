@@ -10,10 +10,9 @@
 #include "support/local_path.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::secindex {
-
-const char kAgentClassId[] = "{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
 
 namespace {
 
@@ -189,7 +188,7 @@ bool WindowsProbeSystem::LatestVersionsFile(std::string* path) {
         return true;
     }
     std::string server;
-    if (!ClassServerPath(kAgentClassId, &server)) return false;
+    if (!ClassServerPath(kAgentClassText, &server)) return false;
     const size_t slash = server.find_last_of('\\');
     if (slash == std::string::npos) return false;
     const std::string candidate = server.substr(0, slash) + "\\vdltvers.ini";
@@ -216,7 +215,7 @@ bool WindowsProbeSystem::LocalToUtc(int year, int month, int day, int hour, int 
 
 bool ModuleMessageTexts::Load() {
     module_ = std::make_unique<ResourceModule>();
-    if (module_->LoadNextToClass(kAgentClassId, true)) return true;
+    if (module_->LoadNextToClass(kAgentClassText, true)) return true;
     module_.reset();
     return false;
 }

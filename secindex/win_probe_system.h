@@ -9,9 +9,6 @@
 
 namespace vd::secindex {
 
-// The agent's class: its server's folder holds BnRes.dll and vdltvers.ini.
-extern const char kAgentClassId[];
-
 class WindowsProbeSystem : public ProbeSystem {
 public:
     std::string ProgramFilesFolder() override;

@@ -17,9 +17,6 @@ namespace {
 // use: the suite's programs must start on systems where they are absent.
 class SecurityFunctions {
 public:
-    SecurityFunctions() { InitializeCriticalSection(&lock_); }
-    ~SecurityFunctions() { DeleteCriticalSection(&lock_); }
-
     bool Bind();
 
     decltype(&SetEntriesInAclA) setEntriesInAcl = nullptr;
@@ -40,13 +37,13 @@ private:
         return slot != nullptr;
     }
 
-    CRITICAL_SECTION lock_;
+    CriticalSection lock_;
     Library library_;
     bool bound_ = false;
 };
 
 bool SecurityFunctions::Bind() {
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     if (bound_) return true;
     if (!library_) {
         char path[MAX_PATH];

@@ -123,6 +123,16 @@ struct BstrTraits {
 };
 using Bstr = Owner<BSTR, BstrTraits>;
 
+// A block from CoTaskMemAlloc (strings handed over by COM callers).
+template <typename T>
+struct CoTaskMemTraits {
+    static T* Empty() { return nullptr; }
+    static bool Valid(T* p) { return p != nullptr; }
+    static void Free(T* p) { CoTaskMemFree(p); }
+};
+template <typename T>
+using CoTaskMem = Owner<T*, CoTaskMemTraits<T>>;
+
 // A counted COM reference.
 template <typename T>
 class ComPtr {
@@ -165,10 +175,24 @@ private:
     HRESULT hr_;
 };
 
+// Owns one critical section for its lifetime.
+class CriticalSection {
+public:
+    CriticalSection() { InitializeCriticalSection(&section_); }
+    ~CriticalSection() { DeleteCriticalSection(&section_); }
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    CRITICAL_SECTION* get() { return &section_; }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
 // Holds a critical section for its scope.
 class CriticalSectionLock {
 public:
     explicit CriticalSectionLock(CRITICAL_SECTION* cs) : cs_(cs) { EnterCriticalSection(cs_); }
+    explicit CriticalSectionLock(CriticalSection& cs) : CriticalSectionLock(cs.get()) {}
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
     ~CriticalSectionLock() { LeaveCriticalSection(cs_); }

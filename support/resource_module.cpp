@@ -9,10 +9,10 @@ namespace vd {
 
 const char kResourceModuleName[] = "BnRes.dll";
 
-int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
-    if (!out || !capacity) return 0;
+bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
+    if (!out || !capacity) return false;
     out[0] = '\0';
-    if (!clsid || !*clsid) return 0;
+    if (!clsid || !*clsid) return false;
     const char* format = clsid[0] == '{' ? "CLSID\\%s\\%s" : "CLSID\\{%s}\\%s";
     for (const char* server : {"InprocServer32", "LocalServer32"}) {
         char path[MAX_PATH];
@@ -24,12 +24,12 @@ int ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
         if (RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) ==
             ERROR_SUCCESS) {
             out[capacity - 1] = '\0';
-            return 1;
+            return true;
         }
         out[0] = '\0';
-        return 0;
+        return false;
     }
-    return 0;
+    return false;
 }
 
 ResourceModule::~ResourceModule() {

@@ -9,8 +9,8 @@ extern const char kResourceModuleName[];  // "BnRes.dll"
 
 // Finds the server file of a COM class under HKEY_CLASSES_ROOT: the class
 // with or without braces, InprocServer32 first, then LocalServer32; the
-// default value as stored. Nonzero when found; out is emptied otherwise.
-int ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
+// default value as stored. True when found; out is emptied otherwise.
+bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
 
 class ResourceModule {
 public:

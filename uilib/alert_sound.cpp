@@ -26,10 +26,6 @@ bool IsPlayableFile(const char* path) {
 
 }  // namespace
 
-AlertSoundPlayer::AlertSoundPlayer() { InitializeCriticalSection(&lock_); }
-
-AlertSoundPlayer::~AlertSoundPlayer() { DeleteCriticalSection(&lock_); }
-
 AlertSoundPlayer& AlertSoundPlayer::Instance() {
     static AlertSoundPlayer player;
     return player;
@@ -53,13 +49,13 @@ DWORD AlertSoundPlayer::LoadLocked() {
 }
 
 DWORD AlertSoundPlayer::Load() {
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     return LoadLocked();
 }
 
 DWORD AlertSoundPlayer::Play(const char* path) {
     if (!path || !*path) return ERROR_INVALID_PARAMETER;
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     if (!loaded_) {
         DWORD error = LoadLocked();
         if (error) return error;
@@ -70,7 +66,7 @@ DWORD AlertSoundPlayer::Play(const char* path) {
 }
 
 DWORD AlertSoundPlayer::Unload() {
-    CriticalSectionLock hold(&lock_);
+    CriticalSectionLock hold(lock_);
     if (!loaded_) return VDUI_SOUND_NOT_LOADED;
     // An asynchronous sound still playing runs winmm code on its own thread:
     // stop it (this waits for that thread) before winmm goes away.

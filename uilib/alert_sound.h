@@ -3,14 +3,15 @@
 // and freed when the DLL goes away. One per process; thread-safe.
 #include <windows.h>
 
+#include "support/owners.h"
+
 namespace vd::ui {
 
 class AlertSoundPlayer {
 public:
-    AlertSoundPlayer();
+    AlertSoundPlayer() = default;
     AlertSoundPlayer(const AlertSoundPlayer&) = delete;
     AlertSoundPlayer& operator=(const AlertSoundPlayer&) = delete;
-    ~AlertSoundPlayer();
 
     DWORD Load();
     DWORD Play(const char* path);
@@ -25,7 +26,7 @@ private:
     bool loaded_ = false;
     PlaySoundFn playSound_ = nullptr;
     HMODULE winmm_ = nullptr;
-    CRITICAL_SECTION lock_;
+    CriticalSection lock_;
 };
 
 }  // namespace vd::ui

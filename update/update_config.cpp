@@ -5,12 +5,11 @@
 
 namespace vd {
 
-Config::Config() { InitializeCriticalSection(&lock_); }
+Config::Config() {}
 
 Config::~Config() {
     Replace(&pendingUpdate_, nullptr);
     Replace(&pendingAlert_, nullptr);
-    DeleteCriticalSection(&lock_);
 }
 
 LONG Config::Init() {
@@ -32,36 +31,36 @@ void Config::Replace(InetResponse** slot, InetResponse* response) {
 }
 
 void Config::SetPendingUpdate(InetResponse* response, const std::string& serviceName) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     Replace(&pendingUpdate_, response);
     serviceName_ = serviceName;
 }
 
 void Config::SetPendingAlert(InetResponse* response) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     Replace(&pendingAlert_, response);
 }
 
 void Config::SetBackgroundDownload(const BackgroundDownload& record) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     background_ = {record.appId.substr(0, 9), record.url.substr(0, 2083), record.adfPath.substr(0, 259)};
 }
 
 InetResponse* Config::PendingUpdate(std::string* serviceName) const {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     if (serviceName) *serviceName = serviceName_;
     if (pendingUpdate_) pendingUpdate_->AddRef();
     return pendingUpdate_;
 }
 
 InetResponse* Config::PendingAlert() const {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     if (pendingAlert_) pendingAlert_->AddRef();
     return pendingAlert_;
 }
 
 BackgroundDownload Config::PendingBackgroundDownload() const {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     return background_;
 }
 

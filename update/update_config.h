@@ -7,6 +7,8 @@
 
 #include "inet_response.h"
 
+#include "support/owners.h"
+
 namespace vd {
 
 // A found update to be handed to the update manager for background download.
@@ -48,7 +50,7 @@ public:
 private:
     static void Replace(InetResponse** slot, InetResponse* response);
 
-    mutable CRITICAL_SECTION lock_;
+    mutable CriticalSection lock_;
     InetResponse* pendingUpdate_ = nullptr;
     InetResponse* pendingAlert_ = nullptr;
     std::string serviceName_;

@@ -18,22 +18,21 @@ std::string LoweredFullPath(const char* path) {
 
 }  // namespace
 
-UpdateQueue::UpdateQueue(Config& config) : config_(config) { InitializeCriticalSection(&lock_); }
+UpdateQueue::UpdateQueue(Config& config) : config_(config) {}
 
 UpdateQueue::~UpdateQueue() {
     Clear();
-    DeleteCriticalSection(&lock_);
 }
 
 bool UpdateQueue::Holds(const std::string& source, const char* tag) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     for (const auto& handler : handlers_)
         if (_stricmp(handler->source().c_str(), source.c_str()) == 0 && strcmp(handler->Name(), tag) == 0) return true;
     return false;
 }
 
 void UpdateQueue::Append(CHandler* handler) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     handlers_.emplace_back(handler);
 }
 
@@ -46,7 +45,7 @@ int UpdateQueue::AddFromDefinition(const char* path, int priority) {
 
 int UpdateQueue::AddItem(const char* source) {
     if (!source) return -1;
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     if (strchr(source, '.')) return AddFromDefinition(source, -1);
     CHandler* handler = CHandler::CreateBuiltIn(source, config_);
     if (!handler) return -1;
@@ -60,19 +59,19 @@ int UpdateQueue::AddItem(const char* source) {
 
 int UpdateQueue::AddItemWithPriority(const char* adfPath, int priority) {
     if (!adfPath || priority < 0) return -1;
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     return AddFromDefinition(adfPath, priority);
 }
 
 int UpdateQueue::Count(int priority) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     int count = 0;
     for (const auto& handler : handlers_) count += handler->priority() == priority;
     return count;
 }
 
 DWORD UpdateQueue::ProcessNext(int priority, char* displayName, size_t size) {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
         CHandler& handler = **it;
         if (handler.priority() != priority) continue;
@@ -86,7 +85,7 @@ DWORD UpdateQueue::ProcessNext(int priority, char* displayName, size_t size) {
 }
 
 void UpdateQueue::Clear() {
-    CriticalSectionLock lock(&lock_);
+    CriticalSectionLock lock(lock_);
     handlers_.clear();
 }
 

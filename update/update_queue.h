@@ -10,6 +10,8 @@
 
 #include "handlers.h"
 
+#include "support/owners.h"
+
 namespace vd {
 
 class UpdateQueue {
@@ -40,7 +42,7 @@ private:
     int AddFromDefinition(const char* path, int priority);
 
     Config& config_;
-    CRITICAL_SECTION lock_;
+    CriticalSection lock_;
     std::vector<std::unique_ptr<CHandler>> handlers_;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 using testing::ScratchFolder;
 
-const char kAgentClass[] = "{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
+const char kAppClass[] = "{6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6F}";
 
 class AdfTest : public ::testing::Test {
 protected:
@@ -19,7 +19,7 @@ protected:
 TEST_F(AdfTest, LoadsRootAndReadsStringAttributes) {
     const std::string path = folder_.Write("one.adf",
         "<?xml version=\"1.0\"?>\n"
-        "<app name=\"VandrelNet Shield\" clsid=\"{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}\">"
+        "<app name=\"VandrelNet Shield\" clsid=\"{6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6F}\">"
         "<update clsid=\"{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}\"/>"
         "<senddata clsid=\"not a clsid\"/>"
         "</app>");
@@ -69,10 +69,10 @@ TEST_F(AdfTest, UnreadableFilesAreRefused) {
 TEST(ParseClsid, AcceptsOnlyBracedClsids) {
     struct Row { const char* text; bool ok; };
     const Row rows[] = {
-        {kAgentClass, true},
+        {kAppClass, true},
         {"{c7e39d60-7a9f-42bf-abb1-03dc0fa4f493}", true},
-        {"C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493", false},
-        {"{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F49}", false},
+        {"6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6F", false},
+        {"{6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6}", false},
         {"Msxml2.DOMDocument", false},  // a ProgID is no CLSID here
         {"", false},
     };

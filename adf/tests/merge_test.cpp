@@ -25,7 +25,7 @@ std::string Describe(const MenuItemList& list) {
 }
 
 std::string Adf(const std::string& menus) {
-    return "<app name=\"Test\" clsid=\"{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}\"><MENUS>" + menus +
+    return "<app name=\"Test\" clsid=\"{6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6F}\"><MENUS>" + menus +
            "</MENUS></app>";
 }
 

@@ -13,7 +13,9 @@
 #include "support/keyed_object.h"
 #include "links.h"
 #include "support/settings.h"
+#include "support/process.h"
 #include "support/wide_text.h"
+#include "support/worker_thread.h"
 
 namespace vd::agent {
 
@@ -56,17 +58,11 @@ bool StartServerProgram(const HandlerStartRequest& request) {
     if (n == 0 || n >= sizeof shortPath) return false;
     std::string directory = shortPath;
     directory.resize(directory.find_last_of('\\') == std::string::npos ? 0 : directory.find_last_of('\\'));
-    std::string line = "\"" + std::string(shortPath) + "\" " + request.arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.lpDesktop = const_cast<char*>("winsta0\\default");
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
+    ProcessOptions options;
+    options.desktop = "winsta0\\default";
+    options.creationFlags = NORMAL_PRIORITY_CLASS;
+    options.directory = directory.empty() ? nullptr : directory.c_str();
+    return StartProcess("\"" + std::string(shortPath) + "\" " + request.arguments, options) == 0;
 }
 
 // Without arguments: activating the class starts the application's server.
@@ -83,30 +79,17 @@ bool RunHandlerStart(const wchar_t* text) {
     return request.arguments.empty() ? ActivateClass(request.classId) : StartServerProgram(request);
 }
 
-struct HandlerStart {
-    AgentState* agent;
-    wchar_t* request;  // CoTaskMemAlloc'ed, freed by the thread
-};
-
-DWORD WINAPI HandlerStartThread(void* context) {
-    std::unique_ptr<HandlerStart> start(static_cast<HandlerStart*>(context));
-    AgentState& agent = *start->agent;
-    const HRESULT hr = CoInitialize(nullptr);
-    if (hr == S_OK) {
-        const bool started = RunHandlerStart(start->request);
-        CoTaskMemFree(start->request);
+void HandlerStartThread(AgentState& agent, CoTaskMem<wchar_t> request) {
+    ComApartment apartment;
+    if (apartment.result() == S_OK) {
+        const bool started = RunHandlerStart(request.get());
+        request.reset();
         if (!started) {
             char text[512];
             agent.resources.FormatModuleMessage(kMessageStartFailed, text, sizeof text, nullptr);
             MessageBoxA(agent.window, text, agent.productName, MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);
         }
-        CoUninitialize();
-    } else {
-        CoTaskMemFree(start->request);
-        if (SUCCEEDED(hr)) CoUninitialize();
     }
-    agent.Unlock();
-    return 0;
 }
 
 }  // namespace
@@ -145,17 +128,19 @@ void ExecuteMenuItem(AgentState& agent, const adf::MenuItem& item) {
 }
 
 void StartHandler(AgentState& agent, wchar_t* request) {
-    auto* start = new (std::nothrow) HandlerStart{&agent, request};
-    if (!start) {
-        CoTaskMemFree(request);
-        return;
+    CoTaskMem<wchar_t> owned(request);
+    std::function<void()> body;
+    try {
+        auto handedOver = std::make_shared<CoTaskMem<wchar_t>>(std::move(owned));
+        body = [&agent, handedOver] {
+            ModuleLockRelease release(agent);
+            HandlerStartThread(agent, std::move(*handedOver));
+        };
+    } catch (...) {
+        return;  // out of memory: the request is freed by its owner
     }
     agent.Lock();
-    Handle thread(CreateThread(nullptr, 0, HandlerStartThread, start, 0, nullptr));
-    if (thread) return;
-    delete start;
-    CoTaskMemFree(request);
-    agent.Unlock();
+    if (StartDetachedThread(std::move(body)) != 0) agent.Unlock();
 }
 
 DWORD OpenSupportLink(AgentState& agent) {

@@ -2,6 +2,7 @@
 
 #include "agent_features.h"
 #include "menu_build.h"
+#include "support/worker_thread.h"
 
 namespace vd::agent {
 
@@ -16,25 +17,22 @@ void RebuildMenu(AgentState& agent) {
     RefreshTrayIcon(agent);
 }
 
-DWORD WINAPI RebuildThread(void* context) {
-    AgentState& agent = *static_cast<AgentState*>(context);
-    const HRESULT hr = CoInitialize(nullptr);
-    if (hr == S_OK) {
-        RebuildMenu(agent);
-        CoUninitialize();
-    } else if (SUCCEEDED(hr)) {
-        CoUninitialize();
-    }
-    agent.Unlock();
-    return 0;
+void RebuildThread(AgentState& agent) {
+    ComApartment apartment;
+    if (apartment.result() == S_OK) RebuildMenu(agent);
 }
 
 }  // namespace
 
 void StartMenuRebuild(AgentState& agent) {
     agent.Lock();
-    Handle thread(CreateThread(nullptr, 0, RebuildThread, &agent, 0, nullptr));
-    if (!thread) agent.Unlock();
+    // The body captures one reference: it fits the function object without
+    // an allocation, so nothing here throws.
+    if (StartDetachedThread([&agent] {
+            ModuleLockRelease release(agent);
+            RebuildThread(agent);
+        }) != 0)
+        agent.Unlock();
 }
 
 }  // namespace vd::agent

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "agent_object.h"
+#include "support/com_server.h"
 #include "support/owners.h"
 #include "interfaces/suite_classes.h"
 
@@ -29,53 +30,37 @@ constexpr int kTableTries = 5;
 LONG g_registrationConnections = 0;
 constexpr DWORD kTableRetryMs = 1000;
 
-struct KeyPaths {
-    char classKey[64];
+const ClassRegistration kAgentClass = {kAgentClassText, kServerName, nullptr, nullptr, nullptr, nullptr,
+                                       kAgentAppIdText};
+
+struct AppIdPaths {
     char appIdKey[64];
     char programKey[64];
-    KeyPaths() {
-        snprintf(classKey, sizeof classKey, "CLSID\\%s", kAgentClassText);
+    AppIdPaths() {
         snprintf(appIdKey, sizeof appIdKey, "AppID\\%s", kAgentAppIdText);
         snprintf(programKey, sizeof programKey, "AppID\\vdagent.exe");
     }
 };
 
-LONG SetString(const char* path, const char* name, const char* data) {
-    RegKey key;
-    LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.receive(), nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), DWORD(strlen(data) + 1));
-}
-
-void DeleteAgentKeys(const KeyPaths& paths) {
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.classKey);
+void DeleteAgentKeys(const AppIdPaths& paths) {
+    UnregisterClass(kAgentClass);
     SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.appIdKey);
     SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.programKey);
 }
 
-LONG WriteAgentKeys(const KeyPaths& paths) {
+HRESULT WriteAgentKeys(const AppIdPaths& paths) {
     char program[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return ERROR_BAD_PATHNAME;
-    char serverKey[96];
-    snprintf(serverKey, sizeof serverKey, "%s\\LocalServer32", paths.classKey);
-    struct Entry { const char* key; const char* name; const char* data; };
-    const Entry entries[] = {
-        {paths.classKey, nullptr, kServerName},
-        {paths.classKey, "AppID", kAgentAppIdText},
-        {serverKey, nullptr, program},
-        {paths.appIdKey, nullptr, kServerName},
-        {paths.programKey, "AppId", kAgentAppIdText},
-    };
-    for (const Entry& entry : entries) {
-        const LONG rc = SetString(entry.key, entry.name, entry.data);
-        if (rc != ERROR_SUCCESS) return rc;
-    }
-    return ERROR_SUCCESS;
+    if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
+    if (FAILED(RegisterLocalServer(kAgentClass, program)) ||
+        SetClassesString(paths.appIdKey, nullptr, kServerName) != ERROR_SUCCESS ||
+        SetClassesString(paths.programKey, "AppId", kAgentAppIdText) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    return S_OK;
 }
 
 // No authentication, and no "RunAs": the agent runs as whoever logged on.
-void SettleAppIdSecurity(const KeyPaths& paths) {
+void SettleAppIdSecurity(const AppIdPaths& paths) {
     RegKey key;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, paths.appIdKey, 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS) return;
     const DWORD none = 1;
@@ -121,25 +106,20 @@ HRESULT RegisterRunningObject(IUnknown* object, DWORD* cookie) {
 }  // namespace
 
 HRESULT RegisterAgentServer() {
-    const HRESULT init = CoInitialize(nullptr);
-    KeyPaths paths;
+    ComApartment apartment;
+    AppIdPaths paths;
     DeleteAgentKeys(paths);
-    HRESULT hr = S_OK;
-    if (WriteAgentKeys(paths) != ERROR_SUCCESS) {
-        DeleteAgentKeys(paths);
-        hr = SELFREG_E_CLASS;
-    }
+    const HRESULT hr = WriteAgentKeys(paths);
+    if (FAILED(hr)) DeleteAgentKeys(paths);
     SettleAppIdSecurity(paths);
-    if (SUCCEEDED(init)) CoUninitialize();
     return hr;
 }
 
 HRESULT UnregisterAgentServer() {
-    const HRESULT init = CoInitialize(nullptr);
-    KeyPaths paths;
+    ComApartment apartment;
+    AppIdPaths paths;
     DeleteAgentKeys(paths);
     SettleAppIdSecurity(paths);
-    if (SUCCEEDED(init)) CoUninitialize();
     return S_OK;
 }
 

@@ -15,8 +15,8 @@ class MenuBuildTest : public CustomizationTest {
 protected:
     void SetUp() override {
         CustomizationTest::SetUp();
-        // The suite's own main definition, as installed.
-        snprintf(agent_.programDir, sizeof(agent_.programDir), "%s\\agent", vd::testing::SourceDir().c_str());
+        // The suite's own main definition, as the build writes it.
+        snprintf(agent_.programDir, sizeof(agent_.programDir), "%s\\..\\definitions", vd::testing::BinDir().c_str());
         agent_.resources.LoadNextToProgram(nullptr, true);
     }
 

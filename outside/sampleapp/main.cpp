@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/com_server.h"
 #include "support/keyed_object.h"
 #include "support/owners.h"
 #include "sample_object.h"
@@ -25,20 +26,15 @@ const char* OptionOf(const char* argument) {
     return dash ? dash + 1 : nullptr;
 }
 
+const vd::ClassRegistration kSampleClass = {vd::kSampleAppClassText, "Vandrel Sample Tool", nullptr, nullptr,
+                                            nullptr, nullptr, nullptr};
+
 HRESULT RegisterSampleClass(bool add) {
-    char key[128];
-    snprintf(key, sizeof key, "CLSID\\%s", vd::kSampleAppClassText);
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
-    if (!add) return S_OK;
+    if (!add) return vd::UnregisterClass(kSampleClass);
     char path[MAX_PATH];
-    if (!GetModuleFileNameA(nullptr, path, MAX_PATH)) return HRESULT_FROM_WIN32(GetLastError());
-    const char name[] = "Vandrel Sample Tool";
-    LONG rc = RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, name, sizeof name - 1);
-    if (rc == ERROR_SUCCESS) {
-        strcat(key, "\\LocalServer32");
-        rc = RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, path, DWORD(strlen(path)));
-    }
-    return HRESULT_FROM_WIN32(rc);
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (!length || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
+    return vd::RegisterLocalServer(kSampleClass, path);
 }
 
 // Passes the state to the running instance; 1 when none runs.

@@ -12,13 +12,14 @@
 #include "support/testing/registry_fixture.h"
 #include "support/settings.h"
 #include "vdupdate.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 
 using namespace vd::testing;
 
-const char kClsidKey[] = "CLSID\\{A30C94ED-ED1D-4cd9-931B-032481FED884}";
-const CLSID kPingClsid = {0xA30C94ED, 0xED1D, 0x4cd9, {0x93, 0x1B, 0x03, 0x24, 0x81, 0xFE, 0xD8, 0x84}};
+const std::string kClsidKey = std::string("CLSID\\") + vd::kPingClassText;
+const CLSID kPingClsid = vd::kPingClassId;
 
 bool RunRegsvr32(const char* flags, const std::string& path) {
     DWORD exitCode = 1;
@@ -78,7 +79,7 @@ TEST_F(PingObjectTest, RegistersItsRowsAndRemovesThem) {
     struct Row { std::string key; const char* value; std::string expected; };
     const Row rows[] = {
         {"VandrelNet.Agent.PingObj", nullptr, "VandrelNet Agent Ping Info Object"},
-        {"VandrelNet.Agent.PingObj\\CLSID", nullptr, "{A30C94ED-ED1D-4cd9-931B-032481FED884}"},
+        {"VandrelNet.Agent.PingObj\\CLSID", nullptr, vd::kPingClassText},
         {"VandrelNet.Agent.PingObj\\CurVer", nullptr, "VandrelNet.Agent.PingObj"},
         {kClsidKey, nullptr, "VandrelNet Agent Ping Info Object"},
         {std::string(kClsidKey) + "\\InprocServer32", nullptr, ping_->path()},

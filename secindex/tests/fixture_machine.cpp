@@ -7,12 +7,13 @@
 #include "detection_rows.h"
 #include "support/settings.h"
 #include "support/testing/testkit.h"
+#include "interfaces/suite_classes.h"
 
 namespace vd::secindex::testing {
 
 namespace {
 
-constexpr char kAgentClassKey[] = "CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
+const std::string kAgentClassKey = std::string("CLSID\\") + vd::kAgentClassText;
 constexpr char kBlackIceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\blackd.exe";
 
 void RemoveVendorKeys() {
@@ -136,10 +137,10 @@ void FixtureMachine::SuiteState(const char* appId, DWORD state) {
 
 void RegisterAgentClassHere() {
     const std::string server = vd::testing::BinDir() + "\\vdagent.exe";
-    const std::string key = std::string(kAgentClassKey) + "\\LocalServer32";
+    const std::string key = kAgentClassKey + "\\LocalServer32";
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, server.c_str(), DWORD(server.size())));
 }
 
-void UnregisterAgentClass() { SHDeleteKeyA(HKEY_CLASSES_ROOT, kAgentClassKey); }
+void UnregisterAgentClass() { SHDeleteKeyA(HKEY_CLASSES_ROOT, kAgentClassKey.c_str()); }
 
 }  // namespace vd::secindex::testing

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/process.h"
 #include "support/settings.h"
 
 namespace vd::testing {
@@ -44,20 +45,20 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD poll
     }
 }
 
+bool RunningOnWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 Handle StartProcess(const std::string& commandLine, const char* workingDir) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     Handle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
-    PROCESS_INFORMATION info = {};
-    std::string mutableLine = commandLine;
-    if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr, workingDir, &startup, &info))
-        return Handle();
-    CloseHandle(info.hThread);
-    return Handle(info.hProcess);
+    ProcessOptions options;
+    options.directory = workingDir;
+    options.standardHandles = nul.get();
+    StartedProcess started;
+    if (vd::StartProcess(commandLine, options, &started) != 0) return Handle();
+    return std::move(started.process);
 }
 
 void RemoveTree(const std::string& path) {

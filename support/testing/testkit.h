@@ -20,6 +20,19 @@ std::string SuiteDir();
 // The source tree (VD_SOURCE_DIR), for fixtures kept beside the tests.
 std::string SourceDir();
 
+// Platform marker: true when the tests run under Wine (its ntdll exports
+// wine_get_version). Expectations that describe Wine rather than the product
+// go through `OnWineElse`, so the same test reads right on Windows:
+//   EXPECT_EQ(sent, OnWineElse("a%26b", "a&b"));  // Wine escapes "&"
+bool RunningOnWine();
+template <typename T>
+const T& OnWineElse(const T& onWine, const T& onWindows) {
+    return RunningOnWine() ? onWine : onWindows;
+}
+inline const char* OnWineElse(const char* onWine, const char* onWindows) {
+    return RunningOnWine() ? onWine : onWindows;
+}
+
 // Polls `condition` every pollMs until it holds or timeoutMs have passed.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs = 20);
 
@@ -44,8 +57,9 @@ std::vector<std::string> ResultLogLines(const char* category);
 bool ResultLogContains(const char* category, const std::string& text);
 
 // True when the file's or folder's DACL lets Everyone read, write and delete
-// (for a folder, inherited by what is created in it) (Wine stores a full-access grant
-// without the rights to change the owner and the DACL).
+// (for a folder, inherited by what is created in it). Read, write and delete
+// rather than full access: Wine stores a full-access grant without the rights
+// to change the owner and the DACL.
 bool EveryoneMayWrite(const std::string& path);
 
 }  // namespace vd::testing

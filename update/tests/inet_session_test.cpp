@@ -39,12 +39,10 @@ protected:
     }
 };
 
-// Wine's URL canonicalisation escapes "&" as %26, which Windows leaves as it is.
-bool RunningOnWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 TEST_F(InetSessionTest, PostEscapesSpacesAndKeepsAmpersands) {
-    const std::string sent = RunningOnWine() ? "OS=4&Name=two%20words&Pair=a%26b=c&Empty="
-                                             : "OS=4&Name=two%20words&Pair=a&b=c&Empty=";
+    // Wine's URL canonicalisation escapes "&" as %26, which Windows leaves as it is.
+    const std::string sent = OnWineElse("OS=4&Name=two%20words&Pair=a%26b=c&Empty=",
+                                        "OS=4&Name=two%20words&Pair=a&b=c&Empty=");
     std::string body;
     ASSERT_EQ(Exchange(ServerUrl("/apps/agent/en-us/agent4/chkupd.asp"), "post", &body,
                        {{"OS", "4"}, {"Name", "two words"}, {"Pair", "a&b=c"}, {"Empty", nullptr}, {nullptr, "x"}}),

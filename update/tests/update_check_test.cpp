@@ -12,13 +12,14 @@
 #include "support/settings.h"
 #include "update_queue.h"
 #include "vdupdate.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 
 using namespace vd::testing;
 
 const char kCheckPath[] = "/apps/agent/en-us/agent4/chkupd.asp";
-const char kPingClass[] = "{A30C94ED-ED1D-4cd9-931B-032481FED884}";
+const char* const kPingClass = vd::kPingClassText;
 
 void WriteUpdateString(const char* name, const std::string& text) {
     vd::WriteAgentProtected("Update", name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
@@ -36,10 +37,9 @@ std::string Definition(const char* name) {
 // the server records them: ["name", "value"] pairs.
 std::string ComponentFields() {
     vd::ComPtr<IVdUpdateItf> ping;
-    const CLSID pingClass = {0xA30C94ED, 0xED1D, 0x4cd9, {0x93, 0x1B, 0x03, 0x24, 0x81, 0xFE, 0xD8, 0x84}};
     wchar_t* url = nullptr;
     wchar_t* data = nullptr;
-    if (FAILED(CoCreateInstance(pingClass, nullptr, CLSCTX_ALL, IID_IVdUpdateItf, ping.receiveVoid())) ||
+    if (FAILED(CoCreateInstance(vd::kPingClassId, nullptr, CLSCTX_ALL, IID_IVdUpdateItf, ping.receiveVoid())) ||
         FAILED(ping->GetUpdateInfo(&url, &data)))
         return "<no update object>";
     char narrow[4096] = "";

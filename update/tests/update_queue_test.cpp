@@ -5,16 +5,16 @@
 #include "support/testing/registry_fixture.h"
 #include "support/settings.h"
 #include "update_queue.h"
+#include "interfaces/suite_classes.h"
 
 namespace {
 
 using namespace vd::testing;
 
-const char kBothHandlers[] =
-    "<application name=\"VandrelNet Firewall\">"
-    "<update clsid=\"{A30C94ED-ED1D-4cd9-931B-032481FED884}\"/>"
-    "<senddata clsid=\"{11111111-2222-3333-4444-555555555555}\"/>"
-    "</application>";
+const std::string kBothHandlers = std::string("<application name=\"VandrelNet Firewall\">") +
+                                  "<update clsid=\"" + vd::kPingClassText + "\"/>" +
+                                  "<senddata clsid=\"{11111111-2222-3333-4444-555555555555}\"/>" +
+                                  "</application>";
 
 class UpdateQueueTest : public SuiteRegistryTest {
 protected:

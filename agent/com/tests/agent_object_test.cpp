@@ -68,8 +68,8 @@ protected:
         wc.lpszClassName = "AgentObjectTestWindow";
         RegisterClassA(&wc);
         HWND window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        // The suite's main definition from the source tree; no App folder there.
-        vd::agent::testing::PrepareAgentState(window, vd::testing::SourceDir() + "\\agent");
+        // The suite's main definition as the build writes it; no App folder there.
+        vd::agent::testing::PrepareAgentState(window, vd::testing::BinDir() + "\\..\\definitions");
         g_commands.clear();
         g_adoptedModels = 0;
     }

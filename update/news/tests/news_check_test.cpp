@@ -183,10 +183,13 @@ TEST_F(NewsCheckTest, BindCallbackSeesTheHttpStatusAndTheCancelEvent) {
     GetTempPathA(sizeof(temp), temp);
     const std::string scratch = std::string(temp) + "vd-news-bind.tmp";
     vd::Handle cancel(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    // What the download call answers, and the HTTP status the callback read.
     struct Row { const char* path; bool cancelled; bool completes; DWORD status; };
     const Row rows[] = {
         {"/news/a.htm", false, true, 200},
-        {"/news/gone.htm", false, true, 404},  // the moniker calls an error page a success
+        // Wine's moniker calls an error page a success and never reports the
+        // 404 to OnStopBinding; the status the callback reads says it anyway.
+        {"/news/gone.htm", false, OnWineElse(true, false), 404},
         {"/news/a.htm", true, false, 0},
     };
     for (const Row& row : rows) {
@@ -199,7 +202,7 @@ TEST_F(NewsCheckTest, BindCallbackSeesTheHttpStatusAndTheCancelEvent) {
         DeleteUrlCacheEntryA(url.c_str());
         const HRESULT result = URLDownloadToFileA(nullptr, url.c_str(), scratch.c_str(), 0, &callback);
         EXPECT_EQ(SUCCEEDED(result), row.completes) << std::hex << result;
-        if (row.completes) {
+        if (row.status) {
             EXPECT_EQ(callback.httpStatus(), row.status);
         }
         if (row.status == 200) {

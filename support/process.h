@@ -1,0 +1,31 @@
+#pragma once
+// Starting programs: one place that fills STARTUPINFO, copies the command
+// line (CreateProcessA may write into it) and owns the handles it returns.
+#include <windows.h>
+
+#include <string>
+
+#include "owners.h"
+
+namespace vd {
+
+struct ProcessOptions {
+    const char* directory = nullptr;  // working directory; null: the caller's
+    DWORD creationFlags = 0;
+    const char* desktop = nullptr;     // e.g. "winsta0\\default"
+    HANDLE standardHandles = nullptr;  // inherited as input, output and error when set
+};
+
+// The started process; the handles close with it.
+struct StartedProcess {
+    Handle process;
+    Handle thread;
+    DWORD id = 0;
+};
+
+// Starts `commandLine`. Returns 0 or the Win32 error; `started` (optional)
+// receives the handles, otherwise they are closed at once.
+DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options = {},
+                   StartedProcess* started = nullptr);
+
+}  // namespace vd
