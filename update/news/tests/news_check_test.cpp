@@ -14,6 +14,7 @@
 
 #include "secindex/index_model.h"
 #include "secindex/win_probe_system.h"
+#include "support/process.h"
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
 #include "update/tests/loopback_server.h"
@@ -253,18 +254,17 @@ protected:
         const std::string outFile = std::string(temp) + "vd-news-out.txt";
         SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
         vd::Handle out(CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-        STARTUPINFOA start = {};
-        start.cb = sizeof(start);
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdOutput = start.hStdError = out.get();
-        PROCESS_INFORMATION process = {};
-        std::string command = "\"" + BinDir() + "\\" + program + "\" " + arguments;
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start,
-                            &process))
+        vd::ProcessOptions options;
+        options.creationFlags = CREATE_NO_WINDOW;
+        options.standardHandles = out.get();
+        vd::StartedProcess started;
+        if (vd::StartProcess("\"" + BinDir() + "\\" + program + "\" " + arguments, options, &started) != 0)
             return DWORD(-1);
-        vd::Handle thread(process.hThread), running(process.hProcess);
         DWORD code = DWORD(-2);
-        if (WaitForSingleObject(running.get(), 90000) == WAIT_OBJECT_0) GetExitCodeProcess(running.get(), &code);
+        if (WaitForSingleObject(started.process.get(), 90000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(started.process.get(), &code);
+        else
+            TerminateProcess(started.process.get(), code);
         out.reset();
         if (output) *output = FileText(outFile);
         DeleteFileA(outFile.c_str());
