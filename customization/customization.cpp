@@ -7,9 +7,9 @@
 #include <string>
 
 #include "support/ini_settings.h"
-#include "support/local_path.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "support/trusted_files.h"
 
 namespace vd {
 
@@ -114,7 +114,7 @@ void CustomizationFile(char* out, size_t capacity) {
     char* filePart = nullptr;
     if (ReadAgentProtectedString("SecurityNews\\OEM", "Content_File", named, sizeof(named)) == ERROR_SUCCESS &&
         named[0] && SearchPathA(nullptr, named, nullptr, sizeof(found), found, &filePart) &&
-        IsFixedDrivePath(found)) {  // every user can write the value: no shares, no removable media
+        IsLocalFile(found)) {  // every user can write the value: no shares, no removable media
         CopyCut(out, capacity, found);
         return;
     }

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "index_types.h"
-#include "support/local_path.h"
 #include "support/owners.h"
 #include "support/settings.h"
+#include "support/trusted_files.h"
 #include "interfaces/suite_classes.h"
 
 namespace vd::secindex {
@@ -183,7 +183,7 @@ bool WindowsProbeSystem::LatestVersionsFile(std::string* path) {
     char content[520] = "";
     // The value is written by the news check, but every user can write it.
     if (ReadAgentProtectedString("SecurityNews\\DAW", "Content_File", content, sizeof(content)) == ERROR_SUCCESS &&
-        IsFixedDrivePath(content) && FileExists(content)) {
+        IsLocalFile(content)) {
         *path = content;
         return true;
     }
