@@ -24,6 +24,9 @@ namespace {
 
 constexpr UINT kStartupBoxStyle = MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR;
 constexpr UINT kIconStateTimerMs = 30000;
+// Tests shorten the wait for the first poll of the applications through
+// this variable (milliseconds, 100 to 30000); the product waits 30 s.
+const char kFirstTickVariable[] = "VD_AGENT_FIRST_TICK_MS";
 const char kFallbackCaption[] = "Vandrel Bastion";
 
 // Another agent runs: hand it the dashboard request when there is one. True
@@ -107,6 +110,14 @@ void CALLBACK IconStateTimer(HWND, UINT, UINT_PTR id, DWORD) {
     RefreshTrayIcon(Agent());
 }
 
+UINT FirstTickDelayMs() {
+    char text[16] = "";
+    const DWORD n = GetEnvironmentVariableA(kFirstTickVariable, text, sizeof(text));
+    if (n == 0 || n >= sizeof(text)) return kIconStateTimerMs;
+    const unsigned long ms = strtoul(text, nullptr, 10);
+    return ms >= 100 && ms <= kIconStateTimerMs ? UINT(ms) : kIconStateTimerMs;
+}
+
 // True when the agent has a menu to offer and its class object is registered.
 bool InitializeAgent(AgentState& agent) {
     ReadCustomString("Tooltip", agent.tooltip, sizeof(agent.tooltip), agent.productName);
@@ -115,7 +126,7 @@ bool InitializeAgent(AgentState& agent) {
     if (!agent.menu) return false;
     if (RegisterAgentObject(agent) != S_OK) return false;
     if (!BuildAgentMenu(agent, agent.menu.get())) return false;
-    SetTimer(nullptr, 0, kIconStateTimerMs, IconStateTimer);
+    SetTimer(nullptr, 0, FirstTickDelayMs(), IconStateTimer);
     RefreshTrayIcon(agent);
     return true;
 }

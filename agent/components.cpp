@@ -36,20 +36,6 @@ const char* const kXmlParsers[] = {
     "{F6D90F11-9C73-11D3-B32E-00C04F990BB4}",
 };
 
-// The registered server file of a class, environment references expanded.
-// False when the class is not registered.
-bool RegisteredServer(const char* clsid, std::string* server) {
-    char value[520];
-    if (!ServerPathOfClass(clsid, value, sizeof(value)) || !value[0]) return false;
-    if (strchr(value, '%')) {
-        char expanded[520];
-        const DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
-        if (n && n <= sizeof(expanded)) snprintf(value, sizeof(value), "%s", expanded);
-    }
-    *server = value;
-    return true;
-}
-
 bool IsFoundFile(const std::string& path) {
     char found[MAX_PATH];
     char* filePart = nullptr;
@@ -61,8 +47,8 @@ bool IsFoundFile(const std::string& path) {
 
 // Present, or the text to log for it (the CLSID when unregistered, else the path).
 bool ClassPresent(const char* clsid, std::string* missing) {
-    std::string server;
-    if (!RegisteredServer(clsid, &server)) {
+    const std::string server = RegisteredServerFile(clsid);
+    if (server.empty()) {
         *missing = clsid;
         return false;
     }

@@ -23,7 +23,7 @@ void RelabelByEdition(const AgentState& agent, adf::MenuModel* model) {
     ReadAgentProtectedString("Apps\\KDR", "AppName", name, sizeof(name));
     if (!name[0]) agent.resources.FormatModuleMessage(1041, name, sizeof(name), nullptr);
     for (adf::MenuItemPtr& item : model->items()) {
-        if (item->kind == adf::MenuItemKind::Separator || _stricmp(item->label.c_str(), standardLabel.c_str()) != 0)
+        if (item->kind == adf::MenuItemKind::Separator || item->label != standardLabel)
             continue;
         item->label = adf::StripBrandPrefix(name);
         return;

@@ -99,8 +99,8 @@ void ReadCustomFile(const char* name, char* out, size_t capacity, const char* de
     char value[MAX_PATH] = "";
     if (*source) ReadAgentProtectedString(CustomSubkey(source).c_str(), name, value, sizeof(value));
     if (!FileExists(value)) value[0] = '\0';
-    // An empty fallback would name no file at all: the default serves better.
-    if (!value[0] && (ReadAgentProtectedString("Custom", name, value, sizeof(value)) != ERROR_SUCCESS || !value[0])) {
+    // A fallback that exists is taken as it stands, empty or not.
+    if (!value[0] && ReadAgentProtectedString("Custom", name, value, sizeof(value)) != ERROR_SUCCESS) {
         CopyCut(out, capacity, defaultValue);
         return;
     }

@@ -32,6 +32,7 @@ namespace {
 const char kUpdateSubkey[] = "Update";
 const char kPingIpKey[] = "SOFTWARE\\VandrelNet";
 const unsigned long kLoopback = 0x0100007F;  // 127.0.0.1 in network byte order
+const unsigned kStoredAddressPort = 80;
 const DWORD kStopTimeoutMs = 10000;
 const DWORD kProbeIntervalMs = 2000;
 const DWORD kRasBufferTooSmall = 603;  // ERROR_BUFFER_TOO_SMALL of raserror.h
@@ -367,14 +368,20 @@ int ConnectionMonitor::ActiveProbe(DWORD* error) {
     char host[256];
     lstrcpynA(host, kDefaultKeepAliveHost, sizeof(host));
     ReadAgentProtectedString(kUpdateSubkey, kKeepAliveHostValue, host, sizeof(host));
+    // The keep-alive port moves the probe of the keep-alive host only; the
+    // stored address is always probed on port 80.
     const unsigned keepAlivePort = ReadKeepAlivePort();
     DWORD ignored = 0;
     int answer = 0;
     if (const unsigned long address = Resolve(host)) {
         WritePingIp(address);
         answer = Probe(address, keepAlivePort, &ignored);
+    } else if (As<unsigned long(WINAPI*)(const char*)>(entries_[InetAddr])(host) == kLoopback) {
+        // A keep-alive host set to the loopback address (a local server) is
+        // probed as it stands and never stored.
+        answer = Probe(kLoopback, keepAlivePort, &ignored);
     } else {
-        answer = Probe(ReadPingIp(), keepAlivePort, &ignored);
+        answer = Probe(ReadPingIp(), kStoredAddressPort, &ignored);
     }
     if (answer == 1) return 1;
     unsigned proxyPort = 80;
@@ -382,7 +389,7 @@ int ConnectionMonitor::ActiveProbe(DWORD* error) {
         if (UsableAddress(proxy)) WritePingIp(proxy);
         return Probe(proxy, proxyPort, error);
     }
-    return Probe(ReadPingIp(), keepAlivePort, error);
+    return Probe(ReadPingIp(), kStoredAddressPort, error);
 }
 
 DWORD ConnectionMonitor::StartThread() {

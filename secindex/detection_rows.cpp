@@ -108,7 +108,7 @@ const DetectionRow kFirewallRows[] = {
      {{kValue, kInstalledApps, "Norton Internet Security"}},
      {{kPF, "Norton Palisade"}, {kPF, "Norton Internet Security"}}, {"IAMAPP.EXE", "NISUM.EXE"}, {}, nullptr,
      {}},
-    {3, 0x30001, "Trend Micro PC-cillin Palisade", kAny, 0,
+    {3, 0x30001, "Trend Micro PC-cillin Palisade", kAny, kRowFirstPresentSource,
      {{kValue, kPcCillinKey, "Application Path"},
       {SourceKind::FolderOfValue, "Software\\TrendMicro\\Firewall", "ConfigPath"}},
      {}, {"PCCPFW.EXE"}, {}, nullptr, {}},

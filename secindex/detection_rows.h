@@ -41,6 +41,7 @@ enum RowFlags : unsigned {
     kRowIfPreviousMissing = 1,  // probed only when the vendor's previous row was not found
     kRowProgramMajor = 2,       // default folders: each program in every folder before the next program
     kRowSuiteName = 4,          // the suite antivirus's own display name when it has one
+    kRowFirstPresentSource = 8, // a later source only when the earlier values are missing
 };
 
 struct DetectionRow {
@@ -49,7 +50,7 @@ struct DetectionRow {
     const char* name;
     Platform platform;
     unsigned flags;
-    Source sources[3];             // tried in order; the first present value wins
+    Source sources[3];             // tried in order until one leads to the program
     Folder defaults[2];            // used when no source gave a folder
     const char* programs[2];       // in the registry folder
     const char* defaultPrograms[2];  // in default folders; empty = the same as programs

@@ -161,37 +161,7 @@ bool ProductScanner::MeetsMinimum(const DetectionRow& row, uint32_t ms, uint32_t
     return ms > minMS || (ms == minMS && ls >= minLS);
 }
 
-bool ProductScanner::ProbeRow(const DetectionRow& row, Found* found) {
-    // (folder, program) pairs in the order they are tried.
-    std::vector<std::pair<std::string, std::string>> candidates;
-    std::string folder, serverFile;
-    bool fromRegistry = false;
-    for (const Source& source : row.sources) {
-        if (source.kind == SourceKind::None) break;
-        if (ReadSource(source, &folder, &serverFile)) {
-            fromRegistry = true;
-            break;
-        }
-    }
-    if (fromRegistry) {
-        if (!serverFile.empty()) candidates.emplace_back(folder, serverFile);
-        for (const char* program : row.programs)
-            if (program) candidates.emplace_back(folder, program);
-    } else {
-        const char* const* programs = row.defaultPrograms[0] ? row.defaultPrograms : row.programs;
-        std::vector<std::string> folders;
-        for (const Folder& f : row.defaults)
-            if (f.base != Base::None) folders.push_back(FolderPath(f));
-        if (row.flags & kRowProgramMajor) {
-            for (int p = 0; p < 2; ++p)
-                for (const std::string& f : folders)
-                    if (programs[p]) candidates.emplace_back(f, programs[p]);
-        } else {
-            for (const std::string& f : folders)
-                for (int p = 0; p < 2; ++p)
-                    if (programs[p]) candidates.emplace_back(f, programs[p]);
-        }
-    }
+bool ProductScanner::ProbeCandidates(const DetectionRow& row, const Candidates& candidates, Found* found) {
     for (const auto& [candidateFolder, program] : candidates) {
         const std::string path = Join(candidateFolder, program.c_str());
         uint32_t ms = 0, ls = 0;
@@ -203,6 +173,44 @@ bool ProductScanner::ProbeRow(const DetectionRow& row, Found* found) {
         return true;
     }
     return false;
+}
+
+ProductScanner::Candidates ProductScanner::DefaultCandidates(const DetectionRow& row) const {
+    Candidates candidates;
+    const char* const* programs = row.defaultPrograms[0] ? row.defaultPrograms : row.programs;
+    std::vector<std::string> folders;
+    for (const Folder& f : row.defaults)
+        if (f.base != Base::None) folders.push_back(FolderPath(f));
+    if (row.flags & kRowProgramMajor) {
+        for (int p = 0; p < 2; ++p)
+            for (const std::string& f : folders)
+                if (programs[p]) candidates.emplace_back(f, programs[p]);
+    } else {
+        for (const std::string& f : folders)
+            for (int p = 0; p < 2; ++p)
+                if (programs[p]) candidates.emplace_back(f, programs[p]);
+    }
+    return candidates;
+}
+
+bool ProductScanner::ProbeRow(const DetectionRow& row, Found* found) {
+    // Registry alternatives are tried in order until one leads to the program:
+    // a stale first value must not hide an install that a later one names.
+    // The default folders serve only when no value names a folder at all.
+    bool fromRegistry = false;
+    for (const Source& source : row.sources) {
+        if (source.kind == SourceKind::None) break;
+        std::string folder, serverFile;
+        if (!ReadSource(source, &folder, &serverFile)) continue;
+        fromRegistry = true;
+        Candidates candidates;
+        if (!serverFile.empty()) candidates.emplace_back(folder, serverFile);
+        for (const char* program : row.programs)
+            if (program) candidates.emplace_back(folder, program);
+        if (ProbeCandidates(row, candidates, found)) return true;
+        if (row.flags & kRowFirstPresentSource) return false;
+    }
+    return !fromRegistry && ProbeCandidates(row, DefaultCandidates(row), found);
 }
 
 uint32_t ProductScanner::SignatureDate(const Signature& signature, const std::string& productFolder) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detection_rows.h"
@@ -42,7 +43,11 @@ private:
     };
     void ProbeVendor(Category category, unsigned vendor);
     std::vector<const DetectionRow*> RowsInProbingOrder(Category category, unsigned vendor) const;
+    // (folder, program) pairs in the order they are tried.
+    using Candidates = std::vector<std::pair<std::string, std::string>>;
     bool ProbeRow(const DetectionRow& row, Found* found);
+    bool ProbeCandidates(const DetectionRow& row, const Candidates& candidates, Found* found);
+    Candidates DefaultCandidates(const DetectionRow& row) const;
     bool ReadSource(const Source& source, std::string* folder, std::string* file);
     std::string FolderPath(const Folder& folder) const;
     bool MeetsMinimum(const DetectionRow& row, uint32_t ms, uint32_t ls) const;

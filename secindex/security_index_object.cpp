@@ -198,11 +198,16 @@ HRESULT SecurityIndexObject::GetOverallSecurityIndex(VARIANT* index, VARIANT* re
     VariantInit(index);
     SetResult(result, initResult_);
     if (initResult_ != kIndexOk) return S_OK;
-    unsigned overall = 0;
-    const uint32_t code = model_.GetOverallIndex(&overall);
-    result->lVal = LONG(code);
-    index->vt = VT_I4;
-    index->lVal = code == kIndexOk ? LONG(overall) : 0;
+    try {
+        unsigned overall = 0;
+        const uint32_t code = model_.GetOverallIndex(&overall);
+        result->lVal = LONG(code);
+        index->vt = VT_I4;
+        index->lVal = code == kIndexOk ? LONG(overall) : 0;
+    } catch (...) {
+        VariantClear(index);
+        result->lVal = kIndexException;
+    }
     return S_OK;
 }
 

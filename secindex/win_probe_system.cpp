@@ -11,6 +11,7 @@
 #include "support/settings.h"
 #include "support/trusted_files.h"
 #include "interfaces/suite_classes.h"
+#include "support/system_function.h"
 
 namespace vd::secindex {
 
@@ -40,8 +41,12 @@ bool QueryValue(const std::string& key, const char* value, std::vector<BYTE>* da
 }  // namespace
 
 std::string WindowsProbeSystem::ProgramFilesFolder() {
+    // The shell of Windows 95 and NT 4 without the desktop update lacks the
+    // call: the registry value then names the folder.
+    using SpecialFolderPath = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+    static const auto specialFolderPath = SystemFunctionAs<SpecialFolderPath>("shell32.dll", "SHGetSpecialFolderPathA");
     char folder[MAX_PATH] = "";
-    if (SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE) && folder[0]) return folder;
+    if (specialFolderPath && specialFolderPath(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE) && folder[0]) return folder;
     std::string fromRegistry;
     ReadValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &fromRegistry);
     return fromRegistry;
@@ -205,10 +210,18 @@ bool WindowsProbeSystem::LocalToUtc(int year, int month, int day, int hour, int 
     local.wHour = WORD(hour);
     local.wMinute = WORD(minute);
     local.wSecond = WORD(second);
-    SYSTEMTIME universal;
+    // Windows XP converts with the rules of that date; before it, the
+    // present bias of the time zone is the best there is.
+    using LocalToSystem = BOOL(WINAPI*)(const TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
+    static const auto localToSystem = SystemFunctionAs<LocalToSystem>("kernel32.dll", "TzSpecificLocalTimeToSystemTime");
     FILETIME time;
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) || !SystemTimeToFileTime(&universal, &time))
-        return false;
+    if (localToSystem) {
+        SYSTEMTIME universal;
+        if (!localToSystem(nullptr, &local, &universal) || !SystemTimeToFileTime(&universal, &time)) return false;
+    } else {
+        FILETIME localTime;
+        if (!SystemTimeToFileTime(&local, &localTime) || !LocalFileTimeToFileTime(&localTime, &time)) return false;
+    }
     *utc = SecondsOf(time);
     return true;
 }

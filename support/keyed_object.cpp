@@ -18,6 +18,20 @@ HRESULT CreateThroughFactory(IKeyedClassFactory* factory, REFIID iid, void** out
                                         reinterpret_cast<IUnknown**>(out));
 }
 
+// The keyed factory of the class's entry in the running object table.
+HRESULT RunningKeyedFactory(REFCLSID clsid, ComPtr<IKeyedClassFactory>* factory) {
+    ComPtr<IRunningObjectTable> table;
+    HRESULT hr = GetRunningObjectTable(0, table.receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IMoniker> moniker;
+    hr = CreateClassMoniker(clsid, moniker.receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IUnknown> running;
+    hr = table->GetObject(moniker.get(), running.receive());
+    if (FAILED(hr) || !running) return FAILED(hr) ? hr : E_FAIL;
+    return running.As(IID_IKeyedClassFactory, factory);
+}
+
 }  // namespace
 
 HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
@@ -33,19 +47,15 @@ HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
 HRESULT GetRunningKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
-    ComPtr<IRunningObjectTable> table;
-    HRESULT hr = GetRunningObjectTable(0, table.receive());
-    if (FAILED(hr)) return hr;
-    ComPtr<IMoniker> moniker;
-    hr = CreateClassMoniker(clsid, moniker.receive());
-    if (FAILED(hr)) return hr;
-    ComPtr<IUnknown> running;
-    hr = table->GetObject(moniker.get(), running.receive());
-    if (FAILED(hr) || !running) return FAILED(hr) ? hr : E_FAIL;
     ComPtr<IKeyedClassFactory> factory;
-    hr = running.As(IID_IKeyedClassFactory, &factory);
+    const HRESULT hr = RunningKeyedFactory(clsid, &factory);
     if (FAILED(hr)) return hr;
     return CreateThroughFactory(factory.get(), iid, out);
+}
+
+bool RunningKeyedObjectAnswers(REFCLSID clsid) {
+    ComPtr<IKeyedClassFactory> factory;
+    return SUCCEEDED(RunningKeyedFactory(clsid, &factory)) && factory;
 }
 
 bool KeyMatches(const wchar_t* key, ULONG keySize) {

@@ -15,6 +15,9 @@ constexpr ULONG kAccessKeySize = 78;       // its size in bytes with the termina
 HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out);
 // Client side: the class object registered in the running object table.
 HRESULT GetRunningKeyedObject(REFCLSID clsid, REFIID iid, void** out);
+// Whether the class has an object in the running object table that answers
+// IKeyedClassFactory; nothing is created in the running application.
+bool RunningKeyedObjectAnswers(REFCLSID clsid);
 
 // Server side: the rule every suite class object follows in
 // CreateKeyedInstance. `self` answers QueryInterface when the key matches.

@@ -103,6 +103,20 @@ private:
     HDC dc_;
 };
 
+// The device context of a whole window, frame and caption included.
+class NonClientDc {
+public:
+    explicit NonClientDc(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    NonClientDc(const NonClientDc&) = delete;
+    NonClientDc& operator=(const NonClientDc&) = delete;
+    ~NonClientDc() { if (dc_) ReleaseDC(window_, dc_); }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 // Selects a GDI object into a device context for its scope.
 class SelectedObject {
 public:

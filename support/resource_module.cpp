@@ -32,6 +32,33 @@ bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity) {
     return false;
 }
 
+std::string RegisteredServerFile(const char* clsid) {
+    if (!clsid || !*clsid) return std::string();
+    const char* format = clsid[0] == '{' ? "CLSID\\%s\\%s" : "CLSID\\{%s}\\%s";
+    constexpr DWORD kServerChars = 519;
+    for (const char* kind : {"InprocServer32", "LocalServer32"}) {
+        char path[MAX_PATH];
+        snprintf(path, sizeof(path), format, clsid, kind);
+        RegKey key;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) continue;
+        // A key without a readable default value names no server: the next kind may.
+        char value[kServerChars + 1] = "";
+        DWORD size = kServerChars;
+        DWORD type = 0;
+        if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+                ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            continue;
+        value[size < sizeof(value) ? size : kServerChars] = '\0';
+        if (!value[0]) continue;
+        if (!strchr(value, '%')) return value;
+        char expanded[kServerChars + 1] = "";
+        const DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
+        return n && n <= sizeof(expanded) ? expanded : "";
+    }
+    return std::string();
+}
+
 ResourceModule::~ResourceModule() {
     if (module_) FreeLibrary(module_);
 }

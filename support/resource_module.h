@@ -3,6 +3,8 @@
 // table addressed by number), icons, pictures and dialog templates.
 #include <windows.h>
 
+#include <string>
+
 namespace vd {
 
 extern const char kResourceModuleName[];  // "BnRes.dll"
@@ -11,6 +13,12 @@ extern const char kResourceModuleName[];  // "BnRes.dll"
 // with or without braces, InprocServer32 first, then LocalServer32; the
 // default value as stored. True when found; out is emptied otherwise.
 bool ServerPathOfClass(const char* clsid, char* out, DWORD capacity);
+
+// The program or DLL a class runs from, as the agent starts and checks it:
+// the first of InprocServer32 and LocalServer32 whose default value is a
+// non-empty text of at most 519 characters, expanded when it holds "%".
+// Empty when neither key gives one.
+std::string RegisteredServerFile(const char* clsid);
 
 class ResourceModule {
 public:

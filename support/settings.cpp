@@ -154,13 +154,15 @@ LONG WriteAgentProtected(const char* sub, const char* name, DWORD type, const vo
 
 LONG ReadAgentProtectedString(const char* sub, const char* name, char* out, DWORD capacity) {
     if (!out || !capacity) return ERROR_INVALID_PARAMETER;
-    char buffer[1024];
-    DWORD size = sizeof(buffer);
-    const LONG status = ReadAgentProtected(sub, name, REG_SZ, buffer, &size);
+    // Read into a buffer of the caller's size, so that a longer value fails
+    // (ERROR_MORE_DATA) instead of arriving cut; out is kept on failure.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
+    if (!buffer) return ERROR_OUTOFMEMORY;
+    DWORD size = capacity;
+    const LONG status = ReadAgentProtected(sub, name, REG_SZ, buffer.get(), &size);
     if (status != ERROR_SUCCESS) return status;
-    if (size >= sizeof(buffer)) size = sizeof(buffer) - 1;
-    buffer[size] = '\0';
-    snprintf(out, capacity, "%s", buffer);
+    buffer[size < capacity ? size : capacity - 1] = '\0';
+    memcpy(out, buffer.get(), strlen(buffer.get()) + 1);
     return ERROR_SUCCESS;
 }
 

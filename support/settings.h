@@ -48,8 +48,9 @@ LONG ReadAgentProtected(const char* sub, const char* name, DWORD expectedType, v
 LONG WriteAgentProtected(const char* sub, const char* name, DWORD type, const void* data, DWORD size);
 
 // Convenience readers over the short forms for the common shapes: a protected
-// string (terminated, cut to the buffer) and a protected REG_DWORD. Any
-// failure leaves the caller's default and returns the code.
+// string (terminated; one longer than the buffer fails with ERROR_MORE_DATA)
+// and a protected REG_DWORD. Any failure leaves the caller's default and
+// returns the code.
 LONG ReadAgentProtectedString(const char* sub, const char* name, char* out, DWORD capacity);
 LONG ReadAgentProtectedDword(const char* sub, const char* name, DWORD* value);
 

@@ -9,6 +9,7 @@ constexpr uint32_t kOk = 0;
 constexpr uint32_t kErrInvalidHandle = 6;        // ERROR_INVALID_HANDLE
 constexpr uint32_t kErrNotEnoughMemory = 8;      // ERROR_NOT_ENOUGH_MEMORY
 constexpr uint32_t kErrInvalidData = 13;         // ERROR_INVALID_DATA
+constexpr uint32_t kErrOutOfMemory = 14;         // ERROR_OUTOFMEMORY
 constexpr uint32_t kErrInvalidParameter = 87;    // ERROR_INVALID_PARAMETER
 constexpr uint32_t kErrInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 constexpr uint32_t kErrMoreData = 234;           // ERROR_MORE_DATA

@@ -20,10 +20,15 @@ bool IsInside(const std::string& path, const std::string& folder) {
 
 std::string CanonicalFolder(const char* folder) { return folder && folder[0] ? CanonicalPath(folder) : ""; }
 
+// Through the item list, which every shell has: SHGetFolderPath came with
+// Windows 2000 and would keep the modules from loading before it.
 std::string SpecialFolder(int csidl) {
     char folder[MAX_PATH] = "";
-    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return std::string();
-    return CanonicalFolder(folder);
+    LPITEMIDLIST list = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return std::string();
+    const BOOL found = SHGetPathFromIDListA(list, folder);
+    CoTaskMemFree(list);
+    return found ? CanonicalFolder(folder) : std::string();
 }
 
 std::string SystemFolder() {

@@ -13,7 +13,9 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
              ("hub" is the suite itself, which sends no appid); a list is
              consumed one value per request, the last value repeating
   "extra":   {app: "Name=Value\\n..."}      more lines after Status
-  "alert":   ["AlertStatus=0", ...]         lines of the alert check answer
+  "alert":   ["Status=0", ...]              lines of the alert check answer
+  "alert_seen": {event id: ["Status=1"]}    the answer instead when the check
+                                            reports that alert ("EventID") as seen
   "news":    ["Name=Value", ...]            lines of the news check answer; a line
              may be [channel, url, id, file, text], a news entry whose
              four fields the server joins with carriage returns
@@ -22,6 +24,18 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
   "garbage": ["/path", ...]                 paths answered with a body that is
                                             not name=value lines
   "delay":   {"/path": seconds}             wait before answering a path
+  "hostile": {"/path": mode}                answer a path the way a broken or
+                                            malicious server would, one of:
+      random     200 with 4096 bytes of (seeded) random data
+      truncated  200 announcing 100 bytes, "Status=" sent, then closed
+      huge       200 with a 10 MB body
+      nolf       200 with name=value entries and no line feed at all
+      http500    500 whose body reads like an update ("Status=0\n")
+      reset      the connection reset as soon as the request is read
+      longline   200 with one line of 2 MB and no line feed
+      slow       200 announcing "Status=0\n", then one byte per second
+      endless    200 without a length, then a byte every 0.2 s until the
+                 client goes away (at most HOSTILE_LIMIT seconds)
 
 Built-in paths for client tests: /body/N answers a body of N bytes, and
 /code/N answers status N with a short body. Requests with a query part match
@@ -30,6 +44,9 @@ their path without it.
 import argparse
 import json
 import os
+import random
+import socket
+import struct
 import sys
 import threading
 import time
@@ -43,6 +60,8 @@ CHECK_PATHS = {
 }
 MAX_BODY = 1 << 20
 MAX_DELAY = 30.0
+HOSTILE_LIMIT = 120.0
+HOSTILE_MODES = ("random", "truncated", "huge", "nolf", "http500", "reset", "longline", "slow", "endless")
 
 
 class Scenario:
@@ -121,6 +140,14 @@ class Handler(BaseHTTPRequestHandler):
         delay = data.get("delay", {}).get(path)
         if delay:
             time.sleep(min(float(delay), MAX_DELAY))
+        mode = data.get("hostile", {}).get(path)
+        if mode in HOSTILE_MODES:
+            self.close_connection = True
+            try:
+                self.misbehave(mode)
+            except OSError:  # the client gave up: that is the point
+                pass
+            return
         code, text = self.respond(path, fields, data)
         payload = text.encode("latin-1", "replace")
         self.send_response(code)
@@ -128,6 +155,52 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         self.wfile.write(payload)
+
+    def head(self, code, length=None):
+        self.send_response(code)
+        self.send_header("Content-Type", "text/plain")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.flush()
+
+    def whole(self, code, payload):
+        self.head(code, len(payload))
+        self.wfile.write(payload)
+
+    def drip(self, payload, interval, limit):
+        end = time.monotonic() + limit
+        for i in range(len(payload)):
+            if time.monotonic() > end:
+                return
+            self.wfile.write(payload[i:i + 1])
+            self.wfile.flush()
+            time.sleep(interval)
+
+    def misbehave(self, mode):
+        if mode == "random":
+            self.whole(200, random.Random(20261212).randbytes(4096).replace(b"Status=", b"Stat_s="))
+        elif mode == "truncated":
+            self.head(200, 100)
+            self.wfile.write(b"Status=")
+        elif mode == "huge":
+            self.whole(200, b"x" * (10 << 20))
+        elif mode == "nolf":
+            self.whole(200, b"Status=0\rVersion=9\rBkgndUpdUrl=http://127.0.0.1:1/x.exe")
+        elif mode == "http500":
+            self.whole(500, b"Status=0\n")
+        elif mode == "reset":
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+        elif mode == "longline":
+            self.whole(200, b"Status=" + b"0" * (2 << 20))
+        elif mode == "slow":
+            self.head(200, 9)
+            self.drip(b"Status=0\n", 1.0, HOSTILE_LIMIT)
+        elif mode == "endless":
+            self.head(200)
+            self.drip(b"x" * int(HOSTILE_LIMIT * 5), 0.2, HOSTILE_LIMIT)
 
     def record(self, path, query, body, fields):
         entry = {"time": round(time.time(), 3), "method": self.command, "path": path,
@@ -154,7 +227,9 @@ class Handler(BaseHTTPRequestHandler):
             extra = data.get("extra", {}).get(app, "")
             return 200, f"Status={self.server.scenario.next_status(data, app)}\n{extra}"
         if kind == "alert":
-            return 200, "".join(line + "\n" for line in data.get("alert", ["AlertStatus=1"]))
+            seen = next((v for n, v in fields if n == "EventID"), None)
+            lines = data.get("alert_seen", {}).get(seen) if seen else None
+            return 200, "".join(line + "\n" for line in lines or data.get("alert", ["AlertStatus=1"]))
         if kind == "news":
             return 200, "".join(news_line(item) + "\n" for item in data.get("news", ["NewsStatus=1"]))
         return 404, "Not found\n"

@@ -3,6 +3,7 @@
 the request log, the bounded lifetime."""
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -58,13 +59,15 @@ class UpdateServerTest(unittest.TestCase):
         with open(self.server.scenario, "w") as f:
             json.dump({"status": {"hub": ["0", "1"], "kdr": "1"}, "news": ["NewsStatus=0", "Title=x", ["HUB", "http://h/a.htm", "7", "a.htm", "A"]],
                        "files": {"/news/a.htm": "<p>a</p>"}, "code": {"/news/b.htm": 404},
-                       "delay": {"/news/a.htm": 0.3}}, f)
+                       "delay": {"/news/a.htm": 0.3}, "alert_seen": {"7": ["Status=1"]}}, f)
         rows = [
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=0\n")),
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=1\n")),
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=1\n")),   # the last value repeats
             (CHECKS + "chkupd.asp", "appid=kdr", (200, "Status=1\n")),
             (CHECKS + "chkalert.asp", "", (200, "AlertStatus=0\nEventID=7\n")),   # from --set
+            (CHECKS + "chkalert.asp?OS=0&EventID=7", None, (200, "Status=1\n")),   # alert 7 seen
+            (CHECKS + "chkalert.asp?OS=0&EventID=8", None, (200, "AlertStatus=0\nEventID=7\n")),
             (CHECKS + "chknews.asp?lang=en", None, (200, "NewsStatus=0\nTitle=x\nHUB=http://h/a.htm\r7\ra.htm\rA\n")),
             ("/news/b.htm", None, (404, "Error page\n")),
             ("/body/5", None, (200, "xxxxx")),
@@ -77,6 +80,38 @@ class UpdateServerTest(unittest.TestCase):
         start = time.monotonic()
         self.assertEqual(self.server.ask("/news/a.htm"), (200, "<p>a</p>"))
         self.assertGreaterEqual(time.monotonic() - start, 0.3)
+
+    def test_hostile_modes_misbehave_as_named(self):
+        modes = {"/h/random": "random", "/h/truncated": "truncated", "/h/nolf": "nolf",
+                 "/h/http500": "http500", "/h/reset": "reset", "/h/longline": "longline", "/h/slow": "slow"}
+        with open(self.server.scenario, "w") as f:
+            json.dump({"hostile": modes}, f)
+        raw, took = {}, {}
+        for path in modes:
+            start = time.monotonic()
+            with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
+                s.sendall(f"GET {path} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+                s.settimeout(2.5)
+                data = b""
+                try:
+                    while chunk := s.recv(65536):
+                        data += chunk
+                except (socket.timeout, ConnectionResetError):
+                    pass
+                raw[path] = data
+                took[path] = time.monotonic() - start
+        head, _, body = raw["/h/random"].partition(b"\r\n\r\n")
+        self.assertIn(b" 200 ", head)
+        self.assertEqual(len(body), 4096)
+        self.assertNotIn(b"Status=", body)
+        self.assertTrue(raw["/h/truncated"].endswith(b"\r\n\r\nStatus="))
+        self.assertIn(b"Content-Length: 100", raw["/h/truncated"])
+        self.assertNotIn(b"\n", raw["/h/nolf"].partition(b"\r\n\r\n")[2])
+        self.assertIn(b" 500 ", raw["/h/http500"].split(b"\r\n")[0])
+        self.assertEqual(raw["/h/reset"], b"")
+        self.assertEqual(len(raw["/h/longline"].partition(b"\r\n\r\n")[2]), 7 + (2 << 20))
+        self.assertEqual(raw["/h/slow"].partition(b"\r\n\r\n")[2], b"Status=0\n")
+        self.assertGreaterEqual(took["/h/slow"], 8.0)  # a byte a second
 
     def test_every_request_is_recorded_with_decoded_fields(self):
         self.server.ask(CHECKS + "chkupd.asp", "appid=kdr&Name=two%20words&IE=9,0&Empty=&Empty=")

@@ -7,6 +7,7 @@
 
 #include "module.h"
 #include "support/owners.h"
+#include "support/system_function.h"
 #include "interfaces/vduilib.h"
 
 namespace vd::ui {
@@ -112,12 +113,40 @@ LRESULT Play(HWND window, AnimationState* s, WPARAM wParam, LPARAM lParam) {
     return SetTimer(window, kFrameTimer, interval, nullptr) ? TRUE : FALSE;
 }
 
+using TransparentBltFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, UINT);
+
+// Without TransparentBlt (Windows 95 and NT 4 lack it): the frame through a
+// mask of its key colour, the classic three-step copy.
+void MaskedCopy(HDC dc, int width, int height, HDC source, int sourceX, COLORREF key) {
+    MemoryDc maskDc(CreateCompatibleDC(dc));
+    GdiObject mask(CreateBitmap(width, height, 1, 1, nullptr));
+    if (!maskDc || !mask) return;
+    SelectedObject pickMask(maskDc.get(), mask.get());
+    const COLORREF sourceBack = SetBkColor(source, key);
+    BitBlt(maskDc.get(), 0, 0, width, height, source, sourceX, 0, SRCCOPY);  // key colour -> white
+    SetBkColor(source, sourceBack);
+    const COLORREF back = SetBkColor(dc, RGB(255, 255, 255));
+    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0));
+    BitBlt(dc, 0, 0, width, height, source, sourceX, 0, SRCINVERT);
+    BitBlt(dc, 0, 0, width, height, maskDc.get(), 0, 0, SRCAND);
+    BitBlt(dc, 0, 0, width, height, source, sourceX, 0, SRCINVERT);
+    SetBkColor(dc, back);
+    SetTextColor(dc, text);
+}
+
 void Paint(HWND window, AnimationState* s) {
+    static const auto transparentBlt = SystemFunctionAs<TransparentBltFunction>("msimg32.dll", "TransparentBlt");
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    if (s && s->memory && s->frameWidth > 0)
-        TransparentBlt(dc, 0, 0, s->frameWidth, s->frameHeight, s->memory.get(),
-                       s->frame * s->frameWidth, 0, s->frameWidth, s->frameHeight, RGB(255, 0, 255));
+    if (s && s->memory && s->frameWidth > 0) {
+        const int x = s->frame * s->frameWidth;
+        const COLORREF key = RGB(255, 0, 255);
+        if (transparentBlt)
+            transparentBlt(dc, 0, 0, s->frameWidth, s->frameHeight, s->memory.get(), x, 0, s->frameWidth,
+                           s->frameHeight, key);
+        else
+            MaskedCopy(dc, s->frameWidth, s->frameHeight, s->memory.get(), x, key);
+    }
     EndPaint(window, &paint);
 }
 

@@ -171,6 +171,49 @@ LRESULT EditColours(HDC dc) {
     return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
+// The caption's close button in window coordinates, placed as the system
+// places it: inside the frame, a caption-button size wide, 2 pixels in.
+bool CloseButtonRect(HWND dialog, RECT* button) {
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    const LONG exStyle = GetWindowLongA(dialog, GWL_EXSTYLE);
+    if ((style & WS_CAPTION) != WS_CAPTION || !(style & WS_SYSMENU) || (exStyle & WS_EX_TOOLWINDOW)) return false;
+    RECT window;
+    if (!GetWindowRect(dialog, &window)) return false;
+    RECT inside = {0, 0, window.right - window.left, window.bottom - window.top};
+    if (style & WS_THICKFRAME)
+        InflateRect(&inside, -GetSystemMetrics(SM_CXSIZEFRAME), -GetSystemMetrics(SM_CYSIZEFRAME));
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+        InflateRect(&inside, -GetSystemMetrics(SM_CXFIXEDFRAME), -GetSystemMetrics(SM_CYFIXEDFRAME));
+    else if (style & WS_BORDER)
+        InflateRect(&inside, -GetSystemMetrics(SM_CXBORDER), -GetSystemMetrics(SM_CYBORDER));
+    button->right = inside.right - 2;
+    button->left = inside.right - GetSystemMetrics(SM_CXSIZE);
+    button->top = inside.top + 2;
+    button->bottom = inside.top + GetSystemMetrics(SM_CYSIZE) - 2;
+    return button->right > button->left && button->bottom > button->top;
+}
+
+// The close button drawn over the system's: the system takes its cross from
+// a symbol font, and where that font is missing the cross shows as a letter.
+void DrawCloseButton(HWND dialog) {
+    RECT button;
+    if (!CloseButtonRect(dialog, &button)) return;
+    NonClientDc dc(dialog);
+    if (!dc.get()) return;
+    DrawFrameControl(dc.get(), &button, DFC_BUTTON, DFCS_BUTTONPUSH);
+    const int size = std::min(button.right - button.left, button.bottom - button.top);
+    const int inset = std::max(3, size / 4);
+    GdiObject pen(CreatePen(PS_SOLID, std::max(2, size / 7), GetSysColor(COLOR_BTNTEXT)));
+    if (!pen) return;
+    SelectedObject pickPen(dc.get(), pen.get());
+    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+    const int half = size / 2 - inset;
+    MoveToEx(dc.get(), cx - half, cy - half, nullptr);
+    LineTo(dc.get(), cx + half + 1, cy + half + 1);
+    MoveToEx(dc.get(), cx + half, cy - half, nullptr);
+    LineTo(dc.get(), cx - half - 1, cy + half + 1);
+}
+
 LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
@@ -202,6 +245,14 @@ LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         break;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+    case WM_SETTEXT:
+    case WM_NCLBUTTONDOWN: {  // the system redraws its button while the mouse presses it
+        const LRESULT result = DefDlgProcA(dialog, message, wParam, lParam);
+        if (IsWindow(dialog)) DrawCloseButton(dialog);
+        return result;
+    }
     }
     return DefDlgProcA(dialog, message, wParam, lParam);
 }

@@ -1,10 +1,13 @@
 #include "inet_session.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "netmonitor/connection_monitor.h"
 #include "field_text.h"
+#include "request_deadline.h"
 #include "response_buffer.h"
+#include "support/status_codes.h"
 #include "update_log.h"
 
 namespace vd {
@@ -32,7 +35,12 @@ DWORD InetSession::Open(const char* url) {
         UpdateLog("InternetCrackUrl failed. LastErr: %u", unsigned(GetLastError()));
         return ERROR_NOT_CONNECTED;
     }
-    path_ = path;
+    try {
+        path_ = path;
+    } catch (const std::bad_alloc&) {
+        UpdateLog("MemoryError LastErr: %u", unsigned(kErrOutOfMemory));
+        return ERROR_NOT_CONNECTED;
+    }
     // An https URL gets a secure request on its own port, never plain HTTP.
     secure_ = parts.nScheme == INTERNET_SCHEME_HTTPS;
     connection_.reset(InternetConnectA(internet_.get(), host, parts.nPort, nullptr, nullptr,
@@ -46,8 +54,17 @@ DWORD InetSession::Open(const char* url) {
 
 int InetSession::AddField(const char* name, const char* value) {
     std::string field;
-    if (!FormatField(name, value, &field)) return 0;
-    fields_.push_back(field);
+    try {
+        if (!FormatField(name, value, &field)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const bool firstField = fields_.empty();
+    try {
+        fields_.push_back(std::move(field));
+    } catch (const std::bad_alloc&) {
+        return firstField ? int(kErrOutOfMemory) : 0;
+    }
     return 1;
 }
 
@@ -73,12 +90,20 @@ DWORD InetSession::BuildPostText(std::string* text) const {
     return 0;
 }
 
-DWORD InetSession::ReadBody(HINTERNET request, char** response) const {
+DWORD InetSession::ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response) const {
     BodyBuffer body;
     char piece[1024];
     for (;;) {
+        // Asking what has arrived waits for one byte at most, where a read of
+        // a full piece would wait for all of it: a server that drips its body
+        // then meets the deadline between two bytes.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return GetLastError();
+        if (deadline.Passed()) return ERROR_INTERNET_TIMEOUT;
+        if (available == 0) break;
         DWORD read = 0;
-        if (!InternetReadFile(request, piece, sizeof(piece), &read)) return GetLastError();
+        if (!InternetReadFile(request, piece, available < sizeof(piece) ? available : sizeof(piece), &read))
+            return GetLastError();
         if (read == 0) break;
         if (const DWORD error = body.Append(piece, read)) {
             if (error == kErrBodyTooLarge)
@@ -93,6 +118,17 @@ DWORD InetSession::ReadBody(HINTERNET request, char** response) const {
 DWORD InetSession::Send(const char* method, char** response) {
     *response = nullptr;
     if (!connection_) return ERROR_INVALID_ACCESS;
+    try {
+        return SendWithin(method, RequestDeadlineSeconds(), response);
+    } catch (const std::bad_alloc&) {
+        UpdateLog("MemoryError LastErr: %u", unsigned(kErrOutOfMemory));
+        free(*response);
+        *response = nullptr;
+        return ERROR_OUTOFMEMORY;
+    }
+}
+
+DWORD InetSession::SendWithin(const char* method, DWORD deadlineSeconds, char** response) {
     const bool post = method && lstrcmpiA(method, "POST") == 0;
     std::string target = path_, body;
     const char* header = nullptr;
@@ -110,15 +146,31 @@ DWORD InetSession::Send(const char* method, char** response) {
     InternetHandle request(HttpOpenRequestA(connection_.get(), post ? "POST" : "GET", target.c_str(), nullptr,
                                             nullptr, accept, flags, 0));
     if (!request) return GetLastError();
-    if (header) HttpAddRequestHeadersA(request.get(), header, DWORD(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
-    if (!HttpSendRequestA(request.get(), nullptr, 0, body.empty() ? nullptr : &body[0], DWORD(body.size())) &&
+    // A server that goes silent fails each single wait by the deadline too.
+    DWORD milliseconds = deadlineSeconds * 1000;
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionA(request.get(), option, &milliseconds, sizeof(milliseconds));
+    RequestDeadline deadline(request.get(), milliseconds);
+    const DWORD result = Exchange(request.get(), header, body, deadline, response);
+    if (deadline.Stop()) request.release();  // the watchdog closed it
+    if (result == 0 || !deadline.Passed()) return result;
+    free(*response);
+    *response = nullptr;
+    UpdateLog("ERROR!  Request over its deadline of %u seconds; URL: %s", unsigned(deadlineSeconds), path_.c_str());
+    return ERROR_INTERNET_TIMEOUT;
+}
+
+DWORD InetSession::Exchange(HINTERNET request, const char* header, std::string& body,
+                            const RequestDeadline& deadline, char** response) const {
+    if (header) HttpAddRequestHeadersA(request, header, DWORD(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+    if (!HttpSendRequestA(request, nullptr, 0, body.empty() ? nullptr : &body[0], DWORD(body.size())) &&
         GetLastError() != ERROR_IO_PENDING)
         return GetLastError();
     DWORD status = 0, size = sizeof(status);
-    if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
         return GetLastError();
     if (status != 200) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    return ReadBody(request.get(), response);
+    return ReadBody(request, deadline, response);
 }
 
 }  // namespace vd

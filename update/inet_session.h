@@ -12,6 +12,8 @@
 
 namespace vd {
 
+class RequestDeadline;
+
 struct InternetTraits {
     static HINTERNET Empty() { return nullptr; }
     static bool Valid(HINTERNET h) { return h != nullptr; }
@@ -28,16 +30,22 @@ public:
 
     // 0, or 2250 (ERROR_NOT_CONNECTED) on any failure.
     DWORD Open(const char* url);
-    // 1 when added, 0 for a null name.
+    // 1 when added; 0 for a null name or no memory for the field; 14 when
+    // the field list cannot be created. Never throws.
     int AddField(const char* name, const char* value);
     // method "POST" or "GET" (null: GET). On success *response receives the
-    // body (malloc'd, for the caller); on failure it stays null.
+    // body (malloc'd, for the caller); on failure it stays null. A request
+    // that outlives the deadline (RequestDeadlineSeconds) is aborted and
+    // answers ERROR_INTERNET_TIMEOUT; no memory answers 14. Never throws.
     DWORD Send(const char* method, char** response);
     void Close();
 
 private:
+    DWORD SendWithin(const char* method, DWORD deadlineSeconds, char** response);
+    DWORD Exchange(HINTERNET request, const char* header, std::string& body, const RequestDeadline& deadline,
+                   char** response) const;
     DWORD BuildPostText(std::string* text) const;
-    DWORD ReadBody(HINTERNET request, char** response) const;
+    DWORD ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response) const;
 
     InternetHandle internet_;
     InternetHandle connection_;

@@ -14,19 +14,21 @@ size_t NextBodyCapacity(size_t capacity, size_t offset, size_t piece) {
     return ((offset + piece) / kBodyStep + 1) * kBodyStep;
 }
 
+BodyBuffer::BodyBuffer(Reallocate reallocate) : reallocate_(reallocate ? reallocate : realloc) {}
+
 BodyBuffer::~BodyBuffer() { free(data_); }
 
 uint32_t BodyBuffer::Append(const char* piece, size_t size) {
     if (!data_) {
-        data_ = static_cast<char*>(malloc(kBodyStep));
-        if (!data_) return kErrNotEnoughMemory;
+        data_ = static_cast<char*>(reallocate_(nullptr, kBodyStep));
+        if (!data_) return kErrOutOfMemory;
         capacity_ = kBodyStep;
     }
     if (size_ + size > kBodyLimit) return kErrBodyTooLarge;
     const size_t needed = NextBodyCapacity(capacity_, size_, size);
     if (needed != capacity_) {
-        char* grown = static_cast<char*>(realloc(data_, needed));
-        if (!grown) return kErrNotEnoughMemory;
+        char* grown = static_cast<char*>(reallocate_(data_, needed));
+        if (!grown) return kErrOutOfMemory;
         data_ = grown;
         capacity_ = needed;
     }

@@ -18,12 +18,14 @@ size_t NextBodyCapacity(size_t capacity, size_t offset, size_t piece);
 
 class BodyBuffer {
 public:
-    BodyBuffer() = default;
+    // The C run time's realloc, or a stand-in that tests make fail.
+    using Reallocate = void* (*)(void* block, size_t size);
+    explicit BodyBuffer(Reallocate reallocate = nullptr);
     BodyBuffer(const BodyBuffer&) = delete;
     BodyBuffer& operator=(const BodyBuffer&) = delete;
     ~BodyBuffer();
 
-    // 0, kErrNotEnoughMemory (8), or kErrBodyTooLarge.
+    // 0, kErrOutOfMemory (14), or kErrBodyTooLarge.
     uint32_t Append(const char* piece, size_t size);
     // The zero-terminated body, allocated with malloc, for the caller to free;
     // null when no memory.
@@ -33,6 +35,7 @@ public:
     size_t size() const { return size_; }
 
 private:
+    Reallocate reallocate_;
     char* data_ = nullptr;
     size_t capacity_ = 0;
     size_t size_ = 0;

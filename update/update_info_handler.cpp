@@ -6,12 +6,18 @@
 #include "handler_types.h"
 #include "inet_session.h"
 #include "support/settings.h"
-#include "system_code.h"
 #include "update_log.h"
 #include "vdupdate.h"
 #include "support/wide_text.h"
 
 namespace vd {
+
+unsigned CurrentOperatingSystemCode() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExA(&version)) return 0;
+    return OperatingSystemCode(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+}
 
 namespace {
 

@@ -6,17 +6,14 @@
 
 namespace vd {
 
-namespace {
-
-// The handlers' source: the definition's full path in lower case.
 std::string LoweredFullPath(const char* path) {
     char full[MAX_PATH];
-    if (!GetFullPathNameA(path, sizeof(full), full, nullptr)) lstrcpynA(full, path, sizeof(full));
+    const DWORD n = GetFullPathNameA(path, sizeof(full), full, nullptr);
+    // Too long a result (n is then the size it needs) leaves the buffer unwritten.
+    if (n == 0 || n >= sizeof(full)) lstrcpynA(full, path, sizeof(full));
     CharLowerA(full);
     return full;
 }
-
-}  // namespace
 
 UpdateQueue::UpdateQueue(Config& config) : config_(config) {}
 

@@ -14,6 +14,10 @@
 
 namespace vd {
 
+// The handlers' source: a definition file's full path in lower case, at most
+// 259 characters; the path as given (cut) when it has no full form that fits.
+std::string LoweredFullPath(const char* path);
+
 class UpdateQueue {
 public:
     explicit UpdateQueue(Config& config);

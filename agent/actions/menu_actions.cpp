@@ -11,6 +11,7 @@
 #include "agent_features.h"
 #include "item_state.h"
 #include "support/keyed_object.h"
+#include "support/resource_module.h"
 #include "links.h"
 #include "support/settings.h"
 #include "support/process.h"
@@ -32,26 +33,9 @@ constexpr DWORD kLinkChars = 2084;
 constexpr DWORD kRegistryLinkChars = 519;
 constexpr DWORD kMessageStartFailed = 3;
 
-// The server file of a class: InprocServer32, else LocalServer32, expanded.
-std::string ServerOfClass(const std::string& classId) {
-    const char* kinds[] = {"InprocServer32", "LocalServer32"};
-    for (const char* kind : kinds) {
-        char key[128];
-        snprintf(key, sizeof key, "CLSID\\%s\\%s", classId.c_str(), kind);
-        char path[kRegistryLinkChars + 1] = "";
-        LONG size = sizeof path;
-        if (RegQueryValueA(HKEY_CLASSES_ROOT, key, path, &size) != ERROR_SUCCESS || !path[0]) continue;
-        if (!strchr(path, '%')) return path;
-        char expanded[kRegistryLinkChars + 1] = "";
-        const DWORD n = ExpandEnvironmentStringsA(path, expanded, sizeof expanded);
-        return n && n <= sizeof expanded ? expanded : "";
-    }
-    return "";
-}
-
 // The class's server program, started with the arguments in its own folder.
 bool StartServerProgram(const HandlerStartRequest& request) {
-    const std::string server = ServerOfClass(request.classId);
+    const std::string server = RegisteredServerFile(request.classId.c_str());
     if (server.empty()) return false;
     char shortPath[MAX_PATH];
     const DWORD n = GetShortPathNameA(server.c_str(), shortPath, sizeof shortPath);
@@ -144,7 +128,7 @@ void StartHandler(AgentState& agent, wchar_t* request) {
 }
 
 DWORD OpenSupportLink(AgentState& agent) {
-    char link[kLinkChars + 1] = "";
+    char link[kLinkChars] = "";
     char file[MAX_PATH] = "";
     CustomizationFile(file, sizeof file);
     if (file[0])
@@ -152,7 +136,9 @@ DWORD OpenSupportLink(AgentState& agent) {
     else
         ReadAgentProtectedString("Links", "Support", link, sizeof link);
     if (!link[0]) return ERROR_INVALID_DATA;
-    return OpenLink(agent, link, "support");
+    // A link was found: what became of opening it is logged, not answered.
+    OpenLink(agent, link, "support");
+    return 0;
 }
 
 }  // namespace vd::agent

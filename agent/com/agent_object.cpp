@@ -32,8 +32,7 @@ HRESULT StartEntryState(const WCHAR* data, LONG* state) {
     if (!data || !actions::ParseHandlerStartRequest(Narrow(data), &request)) return E_INVALIDARG;
     CLSID clsid;
     if (FAILED(CLSIDFromString(Widen(request.classId.c_str()).c_str(), &clsid))) return S_OK;
-    ComPtr<IKeyedClassFactory> running;
-    if (SUCCEEDED(GetRunningKeyedObject(clsid, IID_IKeyedClassFactory, running.receiveVoid()))) *state = 0;
+    if (RunningKeyedObjectAnswers(clsid)) *state = 0;
     return S_OK;
 }
 

@@ -123,15 +123,18 @@ TEST_F(AgentFaceTest, AttentionSwitchesTheTaskbarPictureAndNamesTheApplicationIn
 }
 
 // The sample asks for attention before the agent runs; the agent learns of
-// it at its first timer tick, 30 seconds after it started.
+// it at its first timer tick (30 seconds after it started, shortened here).
 class AgentFirstTickTest : public AgentFaceTest {
 protected:
+    static constexpr DWORD kFirstTickMs = 6000;  // after the starting picture has settled
     void SetUp() override {
         SuiteRegistryTest::SetUp();
         sample_ = vd::testing::StartSampleApp();
         ASSERT_TRUE(sample_);
         ASSERT_TRUE(vd::testing::SetSampleIconState(2));
+        SetEnvironmentVariableA("VD_AGENT_FIRST_TICK_MS", std::to_string(kFirstTickMs).c_str());
         StartAgent();
+        SetEnvironmentVariableA("VD_AGENT_FIRST_TICK_MS", nullptr);
     }
 };
 
@@ -139,7 +142,6 @@ TEST_F(AgentFirstTickTest, PollsTheApplicationsAndShowsTheirAttention) {
     ASSERT_TRUE(WaitFor([&] { return TrayIconPresent(window_, kIconId); }, kStartMs));
     const TrayPictures started = CaptureSettledTrayCells(kStartMs);
     ASSERT_FALSE(started.empty()) << "no taskbar";
-    constexpr DWORD kFirstTickMs = 30000;
     int cell = -1;
     ASSERT_TRUE(WaitFor([&] { return (cell = ChangedTrayCell(started)) >= 0; }, kFirstTickMs + kStartMs))
         << "no picture changed";

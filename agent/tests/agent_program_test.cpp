@@ -376,8 +376,8 @@ TEST_F(AgentProgramTest, ServerOptionsExitWithTheRegistrationResult) {
         ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE));
         char server[MAX_PATH];
         const bool present = ServerPathOfClass(vd::kAgentClassText, server, sizeof(server)) != 0;
-        // Success only with the registration as asked.
-        EXPECT_TRUE(code != 0 || present == row.registered) << std::hex << code;
+        EXPECT_EQ(code, 0u) << "the registration result (S_OK)";
+        EXPECT_EQ(present, row.registered);
         EXPECT_EQ(FindWindowA(kAgentWindowClass, kAgentWindowClass), nullptr);
         EXPECT_TRUE(suite_.Calls("VdDash.exe").empty());
     }

@@ -58,21 +58,36 @@ TEST_F(CustomizationTest, ReadersUseTheChosenSourceOrTheDefault) {
 
 TEST_F(CustomizationTest, FilePathsFallBackToTheAgentCustomization) {
     const std::string existing = Scratch("main.adf", "<x/>");
-    struct Row { const char* what; std::string source; std::string agent; std::string expected; };
+    // agent: the Agent key's own value, null when not written at all.
+    struct Row { const char* what; std::string source; const char* agent; std::string expected; };
     const Row rows[] = {
         {"existing file of the source", existing, "agent.adf", existing},
         {"missing file: agent value as it stands", Scratch("") + "\\absent.adf", "agent.adf", "agent.adf"},
-        {"nothing anywhere: the default", "", "", "C:\\Suite\\vdbastn.adf"},
+        {"agent value present but empty stays empty", "", "", ""},
+        {"nothing anywhere: the default", "", nullptr, "C:\\Suite\\vdbastn.adf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         vd::testing::DeleteSuiteTree();
         SetAppCustom("KDR", 1, "Partner");
         if (!row.source.empty()) WriteString("Apps\\KDR\\Custom", "AdfPath", row.source.c_str());
-        if (!row.agent.empty()) WriteString("Custom", "AdfPath", row.agent.c_str());
+        if (row.agent) WriteString("Custom", "AdfPath", row.agent);
         char path[MAX_PATH];
         ReadCustomFile("AdfPath", path, sizeof(path), "C:\\Suite\\vdbastn.adf");
         EXPECT_EQ(path, row.expected);
+    }
+}
+
+TEST_F(CustomizationTest, StringsLongerThanTheReadTakeTheDefault) {
+    SetAppCustom("KDR", 1, "Partner");
+    struct Row { size_t length; std::string expected; };
+    const Row rows[] = {{259, std::string(259, 't')}, {260, "Product"}, {400, "Product"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        WriteString("Apps\\KDR\\Custom", "Tooltip", std::string(row.length, 't').c_str());
+        char text[1024];
+        ReadCustomString("Tooltip", text, sizeof(text), "Product");
+        EXPECT_EQ(text, row.expected);
     }
 }
 

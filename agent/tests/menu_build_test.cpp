@@ -64,6 +64,22 @@ TEST_F(MenuBuildTest, EditionRelabelsTheAntivirusEntry) {
     }
 }
 
+TEST_F(MenuBuildTest, EditionRelabelNeedsTheLabelExactly) {
+    const std::string dir = Scratch("");
+    Scratch("vdbastn.adf",
+            "<hub name=\"Suite\" clsid=\"{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}\">"
+            "<MENUS><P path=\"ANTIVIRUS\"><MITEM text=\"Scan\" id=\"1\"/></P></MENUS></hub>");
+    snprintf(agent_.programDir, sizeof(agent_.programDir), "%s", dir.c_str());
+    const DWORD edition = 1;
+    ASSERT_EQ(WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Tarnix Online", "ProductType", REG_DWORD,
+                           &edition, sizeof(edition), SETTING_PROTECTED), ERROR_SUCCESS);
+    WriteString("Apps\\KDR", "AppName", "VandrelNet Tarnix Pro");
+    ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
+    ASSERT_TRUE(BuildMenuModel(agent_, {}, model.get()));
+    ASSERT_FALSE(model->items().empty());
+    EXPECT_EQ(model->items()[0]->label, "ANTIVIRUS") << "\"ANTIVIRUS\" is not message 1040's \"AntiVirus\"";
+}
+
 TEST_F(MenuBuildTest, ApplicationsAddEntriesAndIconStatesOnEveryBuild) {
     const std::string dir = Scratch("");
     CreateDirectoryA((dir + "\\App").c_str(), nullptr);

@@ -36,14 +36,18 @@ std::string BuildTooltip(const std::vector<std::string>& attention, const std::s
     const size_t limit = newShell ? kNewShellTipChars : kOldShellTipChars;
     if (attention.empty()) return idleText.substr(0, limit);
     const std::string word = attentionWord.substr(0, kAttentionWordChars);
-    const char* separator = newShell ? "\n" : ", ";
+    // The old shell's entries each carry their ", " (the last one dropped
+    // at the end); the new shell's line breaks go between entries.
+    const std::string oldShellSeparator = ", ";
     std::string tip;
     for (const std::string& name : attention) {
-        std::string entry = tip.empty() ? std::string() : std::string(separator);
+        std::string entry = newShell && !tip.empty() ? "\n" : "";
         entry += name + ": " + word;
+        if (!newShell) entry += oldShellSeparator;
         if (tip.size() + entry.size() > limit) break;
         tip += entry;
     }
+    if (!newShell && !tip.empty()) tip.resize(tip.size() - oldShellSeparator.size());
     return tip;
 }
 

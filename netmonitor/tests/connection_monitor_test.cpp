@@ -2,8 +2,11 @@
 // to 127.0.0.1 (keep-alive host and "PingIp" set to loopback, port of a
 // listener the test opens and closes).
 #include <winsock2.h>
+#include <iphlpapi.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "netmonitor/connection_monitor.h"
 #include "support/testing/registry_fixture.h"
@@ -30,6 +33,14 @@ public:
     ~Listener() { closesocket(s_); }
     bool ok() const { return ok_; }
     unsigned short port() const { return port_; }
+    // A connection waits to be accepted.
+    bool Pending() const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s_, &readable);
+        timeval now = {0, 0};
+        return select(0, &readable, nullptr, nullptr, &now) == 1;
+    }
 
 private:
     SOCKET s_;
@@ -93,6 +104,16 @@ TEST_F(ConnectionMonitorTest, ActiveProbeFollowsTheLoopbackListener) {
     EXPECT_EQ(vd::IsInternetConnected(0, 0), 0);
 }
 
+TEST_F(ConnectionMonitorTest, StoredAddressIsProbedOnPort80NotTheKeepAlivePort) {
+    StoreLoopbackPingIp();
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    WriteUpdateDword(vd::kKeepAlivePortValue, listener.port());
+    WriteUpdateString(vd::kKeepAliveHostValue, "0.0.0.0");  // resolves to no usable address
+    vd::IsInternetConnected(0, 0);
+    EXPECT_FALSE(listener.Pending()) << "the stored address was probed on the keep-alive port";
+}
+
 TEST_F(ConnectionMonitorTest, ProbeWithoutAStoredAddressIsUndetermined) {
     // The keep-alive host is loopback, which is never stored; no proxy in the prefix.
     WriteUpdateDword(vd::kKeepAlivePortValue, ClosedPort());
@@ -148,10 +169,26 @@ TEST_F(ConnectionMonitorTest, ProbeGoesToTheHttpProxyAndItsPort) {
                               vd::SETTING_PROTECTED), 0);
 }
 
+// Whether the machine has an IPv4 address other than 0.0.0.0 and 127.0.0.1,
+// asked of the adapter list (the monitor reads the address table).
+bool HasAddressBesidesLoopback() {
+    ULONG size = 16384;
+    std::vector<BYTE> buffer(size);
+    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+    if (GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST, nullptr, adapters, &size) !=
+        ERROR_SUCCESS)
+        return false;
+    for (auto* adapter = adapters; adapter; adapter = adapter->Next)
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+            const auto* ip = reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr);
+            if (ip->sin_addr.s_addr != 0 && ip->sin_addr.s_addr != htonl(INADDR_LOOPBACK)) return true;
+        }
+    return false;
+}
+
 TEST_F(ConnectionMonitorTest, PassiveCheckIgnoresLoopback) {
-    // Answers 0 or 1 depending on the machine's interfaces, never an error.
-    const int state = vd::IsInternetConnected(1, 0);
-    EXPECT_TRUE(state == 0 || state == 1) << state;
+    // No dial-up connection in the prefix: the answer is the machine's addresses.
+    EXPECT_EQ(vd::IsInternetConnected(1, 0), HasAddressBesidesLoopback() ? 1 : 0);
 }
 
 LONG g_connectedCalls = 0;

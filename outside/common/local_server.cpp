@@ -1,10 +1,9 @@
 #include "outside/common/local_server.h"
 
-#include <shlwapi.h>
-
 #include <atomic>
-#include <cstdio>
 #include <cstring>
+
+#include "support/com_server.h"
 
 namespace vd::stand_in {
 
@@ -21,19 +20,12 @@ constexpr UINT kLingerMs = 2000;
 }  // namespace
 
 HRESULT RegisterLocalServer(const char* classText, const char* displayName, bool add) {
-    char key[128];
-    snprintf(key, sizeof key, "CLSID\\%s", classText);
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
-    if (!add) return S_OK;
+    const ClassRegistration entry = {classText, displayName, nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (!add) return UnregisterClass(entry);
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     if (!length || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
-    LONG rc = RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, displayName, DWORD(strlen(displayName)));
-    if (rc == ERROR_SUCCESS) {
-        strcat(key, "\\LocalServer32");
-        rc = RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, path, length);
-    }
-    return HRESULT_FROM_WIN32(rc);
+    return vd::RegisterLocalServer(entry, path);
 }
 
 void LockServer() {

@@ -1,7 +1,6 @@
 #include "outside/vdupdmgr/manager_object.h"
 
 #include <mutex>
-#include <thread>
 
 #include "interfaces/update_manager.h"
 #include "outside/common/call_log.h"
@@ -11,6 +10,7 @@
 #include "outside/vdupdmgr/update_queue_file.h"
 #include "support/keyed_object.h"
 #include "support/owners.h"
+#include "support/worker_thread.h"
 #include "support/wide_text.h"
 
 namespace vd::update_manager {
@@ -88,13 +88,17 @@ void SetState(const std::string& id, long state) {
 // The item keeps the process alive until its download has ended.
 void StartDownload(const std::string& id, const std::string& url) {
     stand_in::LockServer();
-    std::thread([id, url] {
+    const DWORD started = StartDetachedThread([id, url] {
         SetState(id, kDownloading);
         const HRESULT hr = DownloadToFile(url, DownloadPath(id));
         SetState(id, SUCCEEDED(hr) ? kReady : kDownloadFailed);
         Log("Download item=\"%s\" result=0x%08lX", id.c_str(), static_cast<unsigned long>(hr));
         stand_in::UnlockServer();
-    }).detach();
+    });
+    if (started) {
+        SetState(id, kDownloadFailed);
+        stand_in::UnlockServer();
+    }
 }
 
 // The display name: the root element's "name" in the definition file, else the application id.

@@ -106,6 +106,32 @@ TEST(ProductDetection, FindsEachVendorsRowsInVendorOrder) {
              m.AddFile("G:\\TFW\\PCCPFW.EXE", 0, 0, 5);
          },
          {"", "30001 Trend Micro PC-cillin Palisade", "", ""}},
+        {"a stale first registry value does not hide the install a later one names",
+         [](FakeProbeSystem& m) {
+             m.Value("Software\\Symantec\\InstalledApps", "NAV", "E:\\Gone");
+             m.Value("Software\\Symantec\\InstalledApps", "NAVNT", "E:\\NAVNT");
+             m.AddFile("E:\\NAVNT\\NAVWNT.EXE", V(7, 0), 0, 5);
+             m.Value("Software\\Orlinex\\QRT\\Tarnix", "szInstallDir", "E:\\Old");
+             m.Value("SOFTWARE\\Orlinex\\QRT\\Tarnix Enterprise\\CurrentVersion", "szInstallDir", "E:\\Ent");
+             m.AddFile("E:\\Ent\\TXCHK32.EXE", V(8, 0), 0, 5);
+             m.Value("Software\\VandrelNet\\Mailbane", "Install Dir", "H:\\Gone");
+             m.Value("Software\\VandrelNet\\Mailbane\\Install Dir", nullptr, "H:\\Mail");
+             m.AddFile("H:\\Mail\\MAILBANE.EXE", V(2, 0), 0, 5);
+         },
+         {"20000 Norton AntiVirus; 80000 Vandrel Tarnix", "", "", "3 Vandrel Mailbane"}},
+        {"registry values that name no install leave the default folders unused",
+         [](FakeProbeSystem& m) {
+             m.Value("Software\\Symantec\\InstalledApps", "NAV", "E:\\Gone");
+             m.AddFile("C:\\PF\\Norton AntiVirus\\NAVW32.EXE", V(7, 0), 0, 5);
+         },
+         {"", "", "", ""}},
+        {"Trend firewall reads its configuration file only when the first value is missing",
+         [](FakeProbeSystem& m) {
+             m.Value("Software\\TrendMicro\\PC-cillin", "Application Path", "F:\\Gone");
+             m.Value("Software\\TrendMicro\\Firewall", "ConfigPath", "G:\\TFW\\pfw.ini");
+             m.AddFile("G:\\TFW\\PCCPFW.EXE", 0, 0, 5);
+         },
+         {"", "", "", ""}},
         {"Norton firewall: each program in every default folder before the next program",
          [](FakeProbeSystem& m) {
              m.AddKey("Software\\Symantec");

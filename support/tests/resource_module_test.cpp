@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/owners.h"
 #include "support/testing/registry_fixture.h"
 
 namespace {
@@ -70,6 +71,43 @@ TEST_F(ClassServer, FindsLocalServerWithOrWithoutBraces) {
     EXPECT_EQ(0, vd::ServerPathOfClass("", out, sizeof(out)));
     EXPECT_EQ(0, vd::ServerPathOfClass("{00000000-0000-0000-0000-00000000ABCD}", out, sizeof(out)));
     EXPECT_STREQ(out, "");
+}
+
+TEST_F(ClassServer, AgentLookupFallsThroughAnInprocKeyWithoutAServer) {
+    const std::string key = std::string("CLSID\\") + kClass;
+    struct Row {
+        const char* what;
+        bool inprocKey;           // the key exists ...
+        const char* inprocValue;  // ... with this default value (null: none)
+        const char* localValue;
+        std::string expected;
+    };
+    char windows[MAX_PATH];
+    GetEnvironmentVariableA("SystemRoot", windows, sizeof(windows));
+    const Row rows[] = {
+        {"in-process key without a default value", true, nullptr, "C:\\Suite\\App.exe", "C:\\Suite\\App.exe"},
+        {"in-process key with an empty value", true, "", "C:\\Suite\\App.exe", "C:\\Suite\\App.exe"},
+        {"in-process server wins", true, "C:\\Suite\\App.dll", "C:\\Suite\\App.exe", "C:\\Suite\\App.dll"},
+        {"environment references expanded", false, nullptr, "%SystemRoot%\\App.exe",
+         std::string(windows) + "\\App.exe"},
+        {"neither kind names a server", true, nullptr, nullptr, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SHDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+        if (row.inprocKey) {
+            vd::RegKey inproc;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, (key + "\\InprocServer32").c_str(), inproc.receive()));
+            if (row.inprocValue)
+                RegSetValueExA(inproc.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(row.inprocValue),
+                               DWORD(strlen(row.inprocValue) + 1));
+        }
+        if (row.localValue) {
+            ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, (key + "\\LocalServer32").c_str(), REG_SZ,
+                                                  row.localValue, DWORD(strlen(row.localValue))));
+        }
+        EXPECT_EQ(vd::RegisteredServerFile(kClass), row.expected);
+    }
 }
 
 }  // namespace

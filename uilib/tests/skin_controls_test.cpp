@@ -134,6 +134,39 @@ TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureS
     DestroyWindow(dialog);
 }
 
+// The caption's close button shows a cross whether or not the symbol font
+// the system draws it from is installed (without it the system shows "r").
+TEST_F(SkinControls, CloseButtonShowsACrossWithoutASymbolFont) {
+    HWND dialog = CreateDialogParamA(demo_.get(), MAKEINTRESOURCEA(kDemoDialog), nullptr, QuietDialog, 0);
+    ASSERT_NE(nullptr, dialog);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    // The button's place as the system lays out a fixed dialog frame, 3 pixels
+    // in from its edges (the edges themselves are shaded unevenly).
+    RECT window;
+    GetWindowRect(dialog, &window);
+    const int inner = window.right - window.left - GetSystemMetrics(SM_CXFIXEDFRAME);
+    const int left = inner - GetSystemMetrics(SM_CXSIZE) + 3, right = inner - 2 - 3;
+    const int top = GetSystemMetrics(SM_CYFIXEDFRAME) + 2 + 3;
+    const int bottom = GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYSIZE) - 2 - 3;
+    HDC dc = GetWindowDC(dialog);
+    auto dark = [&](int x, int y) {
+        const COLORREF c = GetPixel(dc, x, y);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+    };
+    // A cross mirrors left to right and top to bottom; a letter does not.
+    int darkPixels = 0, unmatched = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            if (!dark(x, y)) continue;
+            ++darkPixels;
+            if (!dark(left + right - 1 - x, y) || !dark(x, top + bottom - 1 - y)) ++unmatched;
+        }
+    ReleaseDC(dialog, dc);
+    DestroyWindow(dialog);
+    EXPECT_GE(darkPixels, 8) << "no glyph";
+    EXPECT_LE(unmatched, darkPixels / 5) << darkPixels << " dark pixels, " << unmatched << " without their mirror";
+}
+
 TEST_F(SkinControls, ButtonRefusesBadPictureRecordsAndTurnsEnterIntoACommand) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = Parent::Proc;

@@ -4,9 +4,9 @@
 
 #include "support/owners.h"
 #include "support/settings.h"
+#include "update/handler_types.h"
 #include "update/inet_session.h"
 #include "update/news/news_entry.h"
-#include "update/system_code.h"
 #include "update/update_log.h"
 #include "vdupdate.h"
 

@@ -3,15 +3,35 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "inet_session.h"
+#include "request_deadline.h"
 #include "loopback_server.h"
 #include "support/testing/registry_fixture.h"
 #include "support/settings.h"
 
+// While set, every allocation through operator new fails, as it would when
+// the process has run out of memory.
+bool g_failAllocations = false;
+
+void* operator new(size_t size) {
+    void* block = g_failAllocations ? nullptr : HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+void operator delete(void* block) noexcept { if (block) HeapFree(GetProcessHeap(), 0, block); }
+void operator delete(void* block, size_t) noexcept { if (block) HeapFree(GetProcessHeap(), 0, block); }
+
 namespace {
 
 using namespace vd::testing;
+
+// Allocations fail for the lifetime of this object.
+struct OutOfMemory {
+    OutOfMemory() { g_failAllocations = true; }
+    ~OutOfMemory() { g_failAllocations = false; }
+};
 
 class InetSessionTest : public SuiteRegistryTest {
 protected:
@@ -113,6 +133,51 @@ TEST_F(InetSessionTest, RefusesWithoutConnectionOrHandle) {
     char* response = nullptr;
     EXPECT_EQ(session.Send("POST", &response), DWORD(ERROR_INVALID_ACCESS));
     EXPECT_EQ(response, nullptr);
+}
+
+TEST_F(InetSessionTest, OutOfMemoryIsReportedNeverThrown) {
+    vd::InetSession session;
+    ASSERT_EQ(session.Open(ServerUrl("/apps/agent/en-us/agent4/chkupd.asp").c_str()), 0u);
+    int first = -1, later = -1;
+    DWORD sent = 0;
+    char* response = nullptr;
+    {
+        OutOfMemory noMemory;
+        first = session.AddField("A", "1");  // the field list cannot be created
+    }
+    EXPECT_EQ(first, 14);
+    EXPECT_EQ(session.AddField("B", "2"), 1);
+    {
+        OutOfMemory noMemory;
+        later = session.AddField("C", "3");
+        sent = session.Send("POST", &response);
+    }
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(sent, 14u);
+    EXPECT_EQ(response, nullptr);
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "MemoryError LastErr: 14"));
+}
+
+TEST_F(InetSessionTest, RequestsEndAtTheirDeadline) {
+    const DWORD seconds = 3;
+    vd::WriteAgentProtected("Update", "RequestDeadline", REG_DWORD, &seconds, sizeof(seconds));
+    WriteScenario(R"({"hostile": {"/drip": "endless"}})");
+    std::string body;
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(Exchange(ServerUrl("/drip"), "GET", &body), DWORD(ERROR_INTERNET_TIMEOUT));
+    const DWORD elapsed = GetTickCount() - started;
+    EXPECT_GE(elapsed, 2900u);
+    EXPECT_LT(elapsed, 8000u);
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "ERROR!  Request over its deadline of 3 seconds; URL: /drip"));
+}
+
+TEST(RequestDeadline, StoredSecondsAreHeldToASaneRange) {
+    struct Row { DWORD stored; DWORD used; };
+    const Row rows[] = {{0, 3}, {1, 3}, {3, 3}, {60, 60}, {600, 600}, {601, 600}, {0xFFFFFFFF, 600}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(vd::ClampRequestDeadline(row.stored), row.used);
+    }
 }
 
 }  // namespace

@@ -37,6 +37,29 @@ TEST(BodyBuffer, GrowsInStepsAndKeepsRoomForTheTerminator) {
     }
 }
 
+// Allows this many allocations, then fails every one.
+size_t g_allocationsLeft = 0;
+void* LimitedRealloc(void* block, size_t size) {
+    if (g_allocationsLeft == 0) return nullptr;
+    --g_allocationsLeft;
+    return realloc(block, size);
+}
+
+TEST(BodyBuffer, FailedAllocationIsOutOfMemory) {
+    struct Row { size_t allowed; size_t bodySize; };
+    const Row rows[] = {{0, 1}, {1, 20480}};  // the first buffer, then its growth
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.allowed);
+        g_allocationsLeft = row.allowed;
+        vd::BodyBuffer buffer(LimitedRealloc);
+        const std::string body(row.bodySize, 'x');
+        uint32_t result = 0;
+        for (size_t at = 0; at < body.size() && result == 0; at += 1024)
+            result = buffer.Append(body.data() + at, std::min<size_t>(1024, body.size() - at));
+        EXPECT_EQ(result, 14u);  // ERROR_OUTOFMEMORY
+    }
+}
+
 TEST(BodyBuffer, RefusesBodiesOverTheCeiling) {
     vd::BodyBuffer buffer;
     const std::string piece(1024, 'x');

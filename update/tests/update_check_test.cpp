@@ -59,18 +59,35 @@ std::string ComponentFields() {
     return fields;
 }
 
+// The browser version the checks find: the prefix's own value set aside and
+// a known one stored for the test's length.
+class KnownBrowserVersion {
+public:
+    static constexpr char kKey[] = "SOFTWARE\\Microsoft\\Internet Explorer";
+    KnownBrowserVersion() {
+        DWORD size = sizeof(saved_) - 1;
+        hadValue_ = vd::ReadSetting(HKEY_LOCAL_MACHINE, kKey, "Version", &type_, saved_, &size, 0) == 0;
+        const char known[] = "6.0.2900.2180";
+        vd::WriteSetting(HKEY_LOCAL_MACHINE, kKey, "Version", REG_SZ, known, sizeof(known), 0);
+    }
+    ~KnownBrowserVersion() {
+        if (hadValue_)
+            vd::WriteSetting(HKEY_LOCAL_MACHINE, kKey, "Version", type_, saved_, DWORD(strlen(saved_) + 1), 0);
+        else if (vd::RegKey key; RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, key.receive()) == 0)
+            RegDeleteValueA(key.get(), "Version");
+    }
+
+private:
+    char saved_[260] = "";
+    DWORD type_ = REG_SZ;
+    bool hadValue_ = false;
+};
+
 // The JSON the server records for the fields every check sends.
 std::string CommonFields(const char* manualMode) {
-    char ie[260] = "";
-    DWORD type = 0, size = sizeof(ie) - 1;
-    std::string fields = "[\"OS\", \"0\"], ";  // the prefix reports an NT version above 5
-    if (vd::ReadSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer", "Version", &type, ie, &size, 0) == 0 &&
-        *ie) {
-        std::string commas = ie;
-        for (char& c : commas) c = c == '.' ? ',' : c;
-        fields += "[\"IE\", \"" + commas + "\"], ";
-    }
-    return fields + "[\"Version\", \"4.2\"], [\"ManualMode\", \"" + manualMode + "\"]" + ComponentFields();
+    return std::string("[\"OS\", \"0\"], ")  // the prefix reports an NT version above 5
+           + "[\"IE\", \"6,0,2900,2180\"], [\"Version\", \"4.2\"], [\"ManualMode\", \"" + manualMode + "\"]" +
+           ComponentFields();
 }
 
 std::string Today() {
@@ -110,6 +127,7 @@ protected:
         return result;
     }
 
+    KnownBrowserVersion browser_;
     // Destroyed last: COM lets go of the DLL before its copy is removed.
     RegisteredPingCopy ping_{"vd-update-check-ping"};
     vd::ComApartment apartment_;

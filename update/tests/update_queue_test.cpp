@@ -72,7 +72,7 @@ TEST_F(UpdateQueueTest, ProcessNextRunsTheFirstOfItsPriority) {
     EXPECT_EQ(queue_.ProcessNext(vd::ASYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_INTERNET_CONN));
     EXPECT_NE(std::string(name).find("twl.adf"), std::string::npos) << name;
     EXPECT_EQ(queue_.ProcessNext(vd::ASYNCHRONOUS, name, sizeof(name)), DWORD(vd::UPDATE_ERROR)) << "none left";
-    EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_UPDATE));
+    EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_INTERNET_CONN)) << "the alert check";
     EXPECT_STREQ(name, "AlertPing");
     // Automatic checking off and not manual: the update handler does not check.
     EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::UPDATE_AUTOCHECK_DISABLED));
@@ -87,6 +87,20 @@ TEST_F(UpdateQueueTest, HandlersWithoutAClassAreNotAdded) {
     EXPECT_EQ(queue_.AddItemWithPriority(path.c_str(), vd::SYNCHRONOUS), -1);
     EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "CHandler::CreateHandlersWithPriority: Failed to add update handler of "));
     EXPECT_EQ(queue_.AddItem(path.c_str()), -1);
+}
+
+TEST(UpdateQueueSource, FullPathTooLongForTheBufferIsTheGivenPathCut) {
+    const std::string longPath = "C:\\" + std::string(300, 'A') + "\\KDR.ADF";
+    const std::string expected = "c:\\" + std::string(256, 'a');  // 259 characters
+    struct Row { std::string path; std::string expected; };
+    const Row rows[] = {
+        {"C:\\Suite\\App\\KDR.ADF", "c:\\suite\\app\\kdr.adf"},
+        {longPath, expected},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.size());
+        EXPECT_EQ(vd::LoweredFullPath(row.path.c_str()), row.expected);
+    }
 }
 
 }  // namespace

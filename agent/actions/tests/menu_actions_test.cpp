@@ -65,10 +65,24 @@ TEST_F(MenuActionsTest, LinksThatAreNoWebOrMailAddressesAreRefusedAndLogged) {
         vd::agent::ExecuteMenuItem(Agent(), item);
         EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused menu link '") + row.link + "'"));
     }
-    char link[] = "file:///C:/windows/notepad.exe";
-    ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Support", REG_SZ, link, sizeof link));
-    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), vd::agent::OpenSupportLink(Agent()));
-    EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("OpenLink: refused support link '") + link + "'"));
+}
+
+TEST_F(MenuActionsTest, SupportLinkIsReadWholeAndAFoundLinkAnswersZero) {
+    // A link of 1500 characters fits the 2084-byte read; whether it opens is
+    // logged, and a found link answers 0 either way.
+    const std::string longLink = "file:///C:/" + std::string(1489, 'a');
+    struct Row { std::string link; std::string logged; };
+    const Row rows[] = {
+        {"file:///C:/windows/notepad.exe", "OpenLink: refused support link 'file:///C:/windows/notepad.exe'"},
+        {longLink, "OpenLink: refused support link '" + longLink.substr(0, 200) + "'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link.size());
+        DeleteSuiteTree();
+        ASSERT_EQ(0, vd::WriteAgentProtected("Links", "Support", REG_SZ, row.link.c_str(), DWORD(row.link.size() + 1)));
+        EXPECT_EQ(0u, vd::agent::OpenSupportLink(Agent()));
+        EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, row.logged));
+    }
     DeleteSuiteTree();
     EXPECT_EQ(DWORD(ERROR_INVALID_DATA), vd::agent::OpenSupportLink(Agent()));
 }
@@ -109,6 +123,10 @@ TEST_F(HandlerStartTest, MalformedRequestShowsTheFailureMessage) {
     vd::agent::StartHandler(Agent(), Request(L"{3B8F6A42-91C7-4D2E-A5F0-6E2C81B94D17 -Embedding"));
     HWND box = WaitForWindow("#32770", "Vandrel Bastion", 10000);
     ASSERT_NE(nullptr, box);
+    char text[512] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the message box's text control
+    EXPECT_STREQ(text, "Vandrel Bastion could not start this program. Try again, or reinstall the application "
+                       "if the problem continues.");
     EXPECT_EQ(1, Agent().lockCount) << "the lock is held while the message shows";
     PostMessageA(box, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000));

@@ -56,8 +56,10 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateKeyedInstance(const WCHAR* key, ULONG size, REFIID iid, IUnknown** out) override {
+        ++created;
         return vd::CreateKeyedInstanceRule(this, false, key, size, iid, reinterpret_cast<void**>(out));
     }
+    int created = 0;  // objects asked of the running application
 };
 
 class AgentObjectTest : public ::testing::Test {
@@ -148,6 +150,7 @@ TEST_F(AgentObjectTest, OwnMenuEntriesFollowFlagsAndRunningApplications) {
     ASSERT_EQ(S_OK, table->Register(0, &app, moniker.get(), &cookie));
     EXPECT_EQ(S_OK, object_.QueryState(100, request, &state));
     EXPECT_EQ(0, state);
+    EXPECT_EQ(0, app.created) << "asking whether it runs creates nothing in it";
     table->Revoke(cookie);
 }
 

@@ -23,6 +23,12 @@ TEST(TrayTooltip, EntriesJoinedAndCutAtLastCompleteEntry) {
         // 26 + 2 + 25 = 53 fits in 63; the third would make 81.
         {"old shell stops before the entry that does not fit", three, word, false,
          "AntiVirus: needs attention, Firewall: needs attention"},
+        // "AntiVirus: needs attention, " (28) and "Seventeen Letters: needs attention, " (36) make 64:
+        // the second entry does not fit although the tip would be 62 without its ", ".
+        {"old shell counts the separator after each entry", {"AntiVirus", "Seventeen Letters"}, word, false,
+         "AntiVirus: needs attention"},
+        {"old shell entry that fits with its separator", {"AntiVirus", "Sixteen Letters!"}, word, false,
+         "AntiVirus: needs attention, Sixteen Letters!: needs attention"},
         {"new shell joins with line breaks", three, word, true,
          "AntiVirus: needs attention\nFirewall: needs attention\nSample Tool: needs attention"},
         {"attention word cut to 49 characters", {"A"}, longWord, true, "A: " + std::string(49, 'w')},

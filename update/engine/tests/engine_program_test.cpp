@@ -14,6 +14,7 @@
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "support/testing/adf_files.h"
+#include "support/testing/agent_folder_swap.h"
 #include "support/testing/registered_ping_copy.h"
 #include "support/testing/registry_fixture.h"
 #include "support/testing/testkit.h"
@@ -117,30 +118,6 @@ private:
     }
     unsigned port_ = 0;
     SOCKET listener_ = INVALID_SOCKET;
-};
-
-// The agent's class points at a scratch folder holding the suite's and one
-// application's definition files, and back at its own server afterwards.
-class AgentFolderSwap {
-public:
-    explicit AgentFolderSwap(const std::string& folder) {
-        had_ = ReadSetting(HKEY_CLASSES_ROOT, Key().c_str(), nullptr, &type_, original_, &size_, 0) == ERROR_SUCCESS;
-        const std::string server = folder + "\\VdAgent.exe";
-        WriteSetting(HKEY_CLASSES_ROOT, Key().c_str(), nullptr, REG_SZ, server.c_str(), DWORD(server.size() + 1), 0);
-    }
-    ~AgentFolderSwap() {
-        if (had_)
-            WriteSetting(HKEY_CLASSES_ROOT, Key().c_str(), nullptr, type_, original_, size_, 0);
-        else
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, Key().c_str());
-    }
-
-private:
-    static std::string Key() { return std::string("CLSID\\") + kAgentClassText + "\\LocalServer32"; }
-    bool had_ = false;
-    DWORD type_ = REG_SZ;
-    char original_[MAX_PATH] = "";
-    DWORD size_ = sizeof(original_);
 };
 
 class EngineProgramTest : public SuiteRegistryTest {

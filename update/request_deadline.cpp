@@ -1,0 +1,46 @@
+#include "request_deadline.h"
+
+#include "support/settings.h"
+
+namespace vd {
+
+DWORD ClampRequestDeadline(DWORD seconds) {
+    if (seconds < kRequestDeadlineMin) return kRequestDeadlineMin;
+    if (seconds > kRequestDeadlineMax) return kRequestDeadlineMax;
+    return seconds;
+}
+
+DWORD RequestDeadlineSeconds() {
+    DWORD seconds = kRequestDeadlineDefault;
+    if (ReadAgentProtectedDword("Update", "RequestDeadline", &seconds) != ERROR_SUCCESS)
+        return kRequestDeadlineDefault;
+    return ClampRequestDeadline(seconds);
+}
+
+RequestDeadline::RequestDeadline(HINTERNET request, DWORD milliseconds)
+    : request_(request), milliseconds_(milliseconds), started_(GetTickCount()),
+      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    // Without a watchdog the reads still notice the deadline between pieces.
+    if (stop_) watchdog_.Start([this] { Watch(); });
+}
+
+void RequestDeadline::Watch() {
+    if (WaitForSingleObject(stop_.get(), milliseconds_) == WAIT_TIMEOUT) {
+        InternetCloseHandle(request_);
+        InterlockedExchange(&closed_, 1);
+    }
+}
+
+bool RequestDeadline::Passed() const { return GetTickCount() - started_ >= milliseconds_; }
+
+bool RequestDeadline::Stop() {
+    if (watchdog_.started() && !stopped_) {
+        SetEvent(stop_.get());
+        // Closing a handle returns at once; the wait decides who owns it.
+        watchdog_.Join(INFINITE);
+        stopped_ = true;
+    }
+    return closed_ != 0;
+}
+
+}  // namespace vd
