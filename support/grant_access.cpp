@@ -2,8 +2,10 @@
 
 #include <aclapi.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "owners.h"
 #include "security.h"
@@ -69,6 +71,9 @@ SecurityFunctions g_security;
 // Reading and replacing a key's DACL, and walking its subkeys.
 constexpr REGSAM kGrantAccess = READ_CONTROL | WRITE_DAC | KEY_ENUMERATE_SUB_KEYS;
 
+// A file or folder: read, write and delete, never the descriptor or owner.
+constexpr DWORD kEveryoneFileRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+
 class EveryoneSid {
 public:
     explicit EveryoneSid(SecurityFunctions& f) : f_(f) {
@@ -86,8 +91,34 @@ private:
     PSID sid_ = nullptr;
 };
 
-// The key's DACL with Everyone's entries replaced by kEveryoneKeyRights, in a
-// fresh absolute descriptor. The new ACL is owned by `newAcl`.
+// A descriptor's DACL with Everyone's entries replaced by one grant of
+// `rights`, inherited by what is created below, in a fresh absolute
+// descriptor. The new ACL is owned by `newAcl`.
+LONG MergeEveryone(const void* old, DWORD rights, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
+    SecurityFunctions& f = g_security;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL oldAcl = nullptr;
+    if (!f.getSecurityDescriptorDacl(const_cast<void*>(old), &present, &oldAcl, &defaulted)) return LONG(GetLastError());
+
+    EveryoneSid everyone(f);
+    if (!everyone.get()) return LONG(GetLastError());
+    EXPLICIT_ACCESS_A entry = {};
+    entry.grfAccessPermissions = rights;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone.get());
+    PACL merged = nullptr;
+    const LONG status = LONG(f.setEntriesInAcl(1, &entry, oldAcl, &merged));
+    if (status != ERROR_SUCCESS) return status;
+    newAcl.reset(merged);
+    if (!f.initializeSecurityDescriptor(out, SECURITY_DESCRIPTOR_REVISION) ||
+        !f.setSecurityDescriptorDacl(out, TRUE, merged, FALSE))
+        return LONG(GetLastError());
+    return ERROR_SUCCESS;
+}
+
 LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
     SecurityFunctions& f = g_security;
     DWORD needed = 0;
@@ -98,26 +129,36 @@ LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAc
     if (!old) return ERROR_NOT_ENOUGH_MEMORY;
     status = f.regGetKeySecurity(key, DACL_SECURITY_INFORMATION, old.get(), &needed);
     if (status != ERROR_SUCCESS) return status;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL oldAcl = nullptr;
-    if (!f.getSecurityDescriptorDacl(old.get(), &present, &oldAcl, &defaulted)) return LONG(GetLastError());
+    return MergeEveryone(old.get(), kEveryoneKeyRights, out, newAcl);
+}
 
-    EveryoneSid everyone(f);
-    if (!everyone.get()) return LONG(GetLastError());
-    EXPLICIT_ACCESS_A entry = {};
-    entry.grfAccessPermissions = kEveryoneKeyRights;
-    entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone.get());
-    PACL merged = nullptr;
-    status = LONG(f.setEntriesInAcl(1, &entry, oldAcl, &merged));
-    if (status != ERROR_SUCCESS) return status;
-    newAcl.reset(merged);
-    if (!f.initializeSecurityDescriptor(out, SECURITY_DESCRIPTOR_REVISION) ||
-        !f.setSecurityDescriptorDacl(out, TRUE, merged, FALSE))
-        return LONG(GetLastError());
+LONG BuildFileEveryoneDescriptor(const char* path, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
+    SecurityFunctions& f = g_security;
+    DWORD needed = 0;
+    if (f.getFileSecurity(path, DACL_SECURITY_INFORMATION, nullptr, 0, &needed)) return ERROR_BAD_LENGTH;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return LONG(GetLastError());
+    if (needed == 0) return ERROR_BAD_LENGTH;
+    std::unique_ptr<BYTE[]> old(new (std::nothrow) BYTE[needed]());
+    if (!old) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!f.getFileSecurity(path, DACL_SECURITY_INFORMATION, old.get(), needed, &needed)) return LONG(GetLastError());
+    return MergeEveryone(old.get(), kEveryoneFileRights, out, newAcl);
+}
+
+// The descriptor on a file or folder and, for a folder, on everything in it
+// (links to elsewhere are not followed).
+LONG ApplyFileDescriptor(const std::string& path, SECURITY_DESCRIPTOR* descriptor) {
+    if (!g_security.setFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, descriptor)) return LONG(GetLastError());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return ERROR_SUCCESS;
+    WIN32_FIND_DATAA found;
+    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (!find) return ERROR_SUCCESS;
+    do {
+        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+        ApplyFileDescriptor(path + "\\" + found.cFileName, descriptor);
+    } while (FindNextFileA(find.get(), &found));
     return ERROR_SUCCESS;
 }
 
@@ -150,6 +191,17 @@ LONG GrantEveryoneAccess(HKEY key, bool recursive) {
     status = BuildEveryoneDescriptor(own.get(), &descriptor, newAcl);
     if (status != ERROR_SUCCESS) return status;
     return ApplyDescriptor(own.get(), &descriptor, recursive);
+}
+
+LONG GrantEveryoneFileAccess(const char* path) {
+    if (!IsWindowsNT()) return ERROR_SUCCESS;
+    if (!path) return ERROR_INVALID_PARAMETER;
+    if (!g_security.Bind()) return ERROR_FILE_NOT_FOUND;
+    SECURITY_DESCRIPTOR descriptor;
+    LocalMem newAcl;
+    const LONG status = BuildFileEveryoneDescriptor(path, &descriptor, newAcl);
+    if (status != ERROR_SUCCESS) return status;
+    return ApplyFileDescriptor(path, &descriptor);
 }
 
 }  // namespace vd

@@ -21,4 +21,10 @@ constexpr DWORD kEveryoneKeyRights = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREAT
 // be bound, 24 when the key's descriptor is empty, else the failing call's code.
 LONG GrantEveryoneAccess(HKEY key, bool recursive);
 
+// The same for a file or folder (read and written with GetFileSecurity and
+// SetFileSecurity): read, write and delete for Everyone, inherited by what
+// is later created in a folder and set now on everything already in it.
+// Same codes.
+LONG GrantEveryoneFileAccess(const char* path);
+
 }  // namespace vd

@@ -16,7 +16,9 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
   "alert":   ["Status=0", ...]              lines of the alert check answer
   "alert_seen": {event id: ["Status=1"]}    the answer instead when the check
                                             reports that alert ("EventID") as seen
-  "news":    ["Name=Value", ...]            lines of the news check answer
+  "news":    ["Name=Value", ...]            lines of the news check answer; a line
+             may be [channel, url, id, file, text], a news entry whose
+             four fields the server joins with carriage returns
   "files":   {"/path": "content"}           news content files and other paths
   "code":    {"/path": 404}                 non-200 status for a path
   "garbage": ["/path", ...]                 paths answered with a body that is
@@ -99,6 +101,13 @@ def decode_fields(text):
         name, _, value = part.partition("=")
         fields.append([urllib.parse.unquote_plus(name), urllib.parse.unquote_plus(value)])
     return fields
+
+
+def news_line(item):
+    """A line of the news answer as it stands, or a news entry from its parts."""
+    if isinstance(item, list) and item:
+        return f"{item[0]}=" + "\r".join(str(field) for field in item[1:])
+    return str(item)
 
 
 class Server(ThreadingHTTPServer):
@@ -222,7 +231,7 @@ class Handler(BaseHTTPRequestHandler):
             lines = data.get("alert_seen", {}).get(seen) if seen else None
             return 200, "".join(line + "\n" for line in lines or data.get("alert", ["AlertStatus=1"]))
         if kind == "news":
-            return 200, "".join(line + "\n" for line in data.get("news", ["NewsStatus=1"]))
+            return 200, "".join(news_line(item) + "\n" for item in data.get("news", ["NewsStatus=1"]))
         return 404, "Not found\n"
 
 

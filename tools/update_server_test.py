@@ -57,7 +57,7 @@ class UpdateServerTest(unittest.TestCase):
 
     def test_answers_follow_the_scenario(self):
         with open(self.server.scenario, "w") as f:
-            json.dump({"status": {"hub": ["0", "1"], "kdr": "1"}, "news": ["NewsStatus=0", "Title=x"],
+            json.dump({"status": {"hub": ["0", "1"], "kdr": "1"}, "news": ["NewsStatus=0", "Title=x", ["HUB", "http://h/a.htm", "7", "a.htm", "A"]],
                        "files": {"/news/a.htm": "<p>a</p>"}, "code": {"/news/b.htm": 404},
                        "delay": {"/news/a.htm": 0.3}, "alert_seen": {"7": ["Status=1"]}}, f)
         rows = [
@@ -68,7 +68,7 @@ class UpdateServerTest(unittest.TestCase):
             (CHECKS + "chkalert.asp", "", (200, "AlertStatus=0\nEventID=7\n")),   # from --set
             (CHECKS + "chkalert.asp?OS=0&EventID=7", None, (200, "Status=1\n")),   # alert 7 seen
             (CHECKS + "chkalert.asp?OS=0&EventID=8", None, (200, "AlertStatus=0\nEventID=7\n")),
-            (CHECKS + "chknews.asp?lang=en", None, (200, "NewsStatus=0\nTitle=x\n")),
+            (CHECKS + "chknews.asp?lang=en", None, (200, "NewsStatus=0\nTitle=x\nHUB=http://h/a.htm\r7\ra.htm\rA\n")),
             ("/news/b.htm", None, (404, "Error page\n")),
             ("/body/5", None, (200, "xxxxx")),
             ("/code/500", None, (500, "Error page\n")),

@@ -1,6 +1,7 @@
 #pragma once
 // The handler classes behind the type table of handlers.cpp.
 #include "handlers.h"
+#include "update/news/news_ping_handler.h"
 
 namespace vd {
 
@@ -14,15 +15,6 @@ public:
     using CHandler::CHandler;
     int Init(const adf::Definition*, IXMLElement*) override { return 1; }
     const char* Name() const override { return "AlertPing"; }
-    DWORD Run() override;
-};
-
-// The news check has not been built yet, as above.
-class NewsPingHandler : public CHandler {
-public:
-    using CHandler::CHandler;
-    int Init(const adf::Definition*, IXMLElement*) override { return 1; }
-    const char* Name() const override { return "NewsPing"; }
     DWORD Run() override;
 };
 

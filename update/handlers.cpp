@@ -76,11 +76,6 @@ CHandler* CHandler::CreateBuiltIn(const char* tag, Config& config) {
     return nullptr;
 }
 
-DWORD NewsPingHandler::Run() {
-    UpdateLogLine("NewsPingHandler: the news check is not part of this build; NO_UPDATE.");
-    return NO_UPDATE;
-}
-
 int SendDataHandler::Init(const adf::Definition*, IXMLElement* element) {
     std::string text;
     adf::ElementAttribute(element, "clsid", &text);

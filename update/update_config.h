@@ -34,6 +34,9 @@ public:
     bool autoCheck = false;
     bool backgroundDownload = false;
     bool messageShown = false;
+    // The ping thread's cancel event (not owned; null when there is none): a
+    // running news download stops when it is signalled.
+    HANDLE cancelEvent = nullptr;
 
     // Holds its own reference to `response` (null clears), releasing the old one.
     void SetPendingUpdate(InetResponse* response, const std::string& serviceName);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "support/process.h"
 #include "support/settings.h"
@@ -135,6 +136,33 @@ std::string PlantOnLoopbackShare(const char* name, const char* text) {
     DWORD written = 0;
     if (!file || !WriteFile(file.get(), text, DWORD(strlen(text)), &written, nullptr)) return "";
     return std::string("\\\\127.0.0.1\\share\\") + name;
+}
+
+bool EveryoneMayWrite(const std::string& path) {
+    DWORD needed = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> descriptor(needed ? needed : 1);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
+        !GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl)
+        return false;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    const DWORD rights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool found = false;
+    for (DWORD i = 0; i < acl->AceCount && !found; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const BYTE inherit = folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
+        found = EqualSid(&ace->SidStart, everyone) && (ace->Header.AceFlags & inherit) == inherit &&
+                ((ace->Mask & GENERIC_ALL) || (ace->Mask & rights) == rights);
+    }
+    FreeSid(everyone);
+    return found;
 }
 
 }  // namespace vd::testing

@@ -62,4 +62,10 @@ void DeleteSuiteTree();
 std::vector<std::string> ResultLogLines(const char* category);
 bool ResultLogContains(const char* category, const std::string& text);
 
+// True when the file's or folder's DACL lets Everyone read, write and delete
+// (for a folder, inherited by what is created in it). Read, write and delete
+// rather than full access: Wine stores a full-access grant without the rights
+// to change the owner and the DACL.
+bool EveryoneMayWrite(const std::string& path);
+
 }  // namespace vd::testing

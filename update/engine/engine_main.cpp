@@ -8,6 +8,7 @@
 #include "update/engine/engine_rules.h"
 #include "update/engine/overdue.h"
 #include "update/engine/server_ping.h"
+#include "update/news/news_folder.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
@@ -101,6 +102,7 @@ void Uninstall(const ResourceModule& resources) {
     if (!CloseRunningEngine(resources, kCloseEngineMs))
         UpdateLogLine("ERROR!  Uninstall: a running engine did not close; its job may come back.");
     DeleteSuiteTasks();
+    RemoveNewsFiles();
 }
 
 void RunWithoutCommand(const ResourceModule& resources) {

@@ -75,6 +75,7 @@ bool CServerPing::Init() {
     cancelEvent_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     presentationEvent_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!cancelEvent_ || !presentationEvent_) return false;
+    config_.cancelEvent = cancelEvent_.get();  // stops a running news download
     CTASK_AddUpdateTask(TASK_UPDATE_CHECK, false);
     if (!LoadVduilib()) {
         UpdateLog("ERROR!  Initialization of vduilib.dll failed! LastErr: %u", unsigned(GetLastError()));

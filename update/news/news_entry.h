@@ -1,0 +1,59 @@
+#pragma once
+// The news answer of the update server, read without Windows: the names of
+// its news entries, one entry's four fields, and the rules a server-given
+// channel id, file name and download URL must meet before they name a
+// registry key, a file or a source.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vd::news {
+
+// Longest text of each field, and of a whole entry value.
+constexpr size_t kMaxUrl = 519;
+constexpr size_t kMaxNewsId = 63;
+constexpr size_t kMaxFileName = 259;
+constexpr size_t kMaxContent = 519;
+constexpr size_t kMaxEntryValue = 4095;
+constexpr size_t kMaxChannelId = 32;
+
+// One news entry: "url CR id CR file name CR content text".
+struct NewsEntry {
+    std::string url;
+    std::string newsId;
+    std::string fileName;
+    std::string content;
+};
+
+// The names of the entries that follow the first line of a news answer (its
+// "Status"), in order: each later line ended by a line feed, up to its "=".
+// Lines without "=" name nothing.
+std::vector<std::string> NewsEntryNames(const char* text);
+
+// Splits an entry value into its fields. Every field must hold 1 to its limit
+// characters; the content text ends at the next carriage return or at the end
+// of the value. Empty on success, else why the entry is refused.
+std::string ParseNewsEntry(const std::string& value, NewsEntry* entry);
+
+// 1 to 32 letters, digits or "_": a channel id names a registry key and a
+// temporary file, so nothing else may reach them.
+bool IsChannelId(const std::string& id);
+
+// A name that stays inside the folder it is joined to: no separators or drive
+// colon, no ".", "..", trailing dot or blank, no character Windows refuses in
+// a name and no device name (CON, NUL, COM1, ...), at most 259 characters.
+bool IsBareFileName(const std::string& name);
+
+// An http: or https: URL (the download source).
+bool IsWebUrl(const std::string& url);
+
+// The content text with its first "$AGENTPATH$" replaced by `folder`; false
+// when the result would be longer than kMaxContent (nothing is cut).
+bool ReplaceAgentPath(const std::string& content, const std::string& folder, std::string* out);
+
+// True when `path` is `folder`, a backslash and a bare file name (both full
+// paths, the folder compared without regard to case; a trailing backslash on
+// the folder is allowed). News files lie directly in their folder.
+bool IsFileInFolder(const std::string& path, const std::string& folder);
+
+}  // namespace vd::news

@@ -1,0 +1,382 @@
+// The news check against the loopback update server: what is asked, what is
+// fetched and recorded, and what a server's entry may not do. The fetching
+// runs need a system with a data directory (Windows XP): they start VdCheck
+// under a per-program Windows version; this test program reports its own.
+#include <winsock2.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "secindex/index_model.h"
+#include "secindex/win_probe_system.h"
+#include "support/process.h"
+#include "support/settings.h"
+#include "support/testing/registry_fixture.h"
+#include "update/tests/loopback_server.h"
+#include "update/news/news_download.h"
+#include "update/update_queue.h"
+
+namespace {
+
+using namespace vd::testing;
+
+const char kNewsPath[] = "/apps/agent/en-us/agent4/chknews.asp";
+const char kLog[] = "Update\\ResultLog";
+const char kAgentClassKey[] = "CLSID\\{C7E39D60-7A9F-42bf-ABB1-03DC0FA4F493}";
+
+void WriteProtected(const std::string& sub, const char* name, const std::string& text) {
+    vd::WriteAgentProtected(sub.c_str(), name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+std::string ReadProtected(const std::string& sub, const char* name) {
+    char text[1024] = "";
+    if (vd::ReadAgentProtectedString(sub.c_str(), name, text, sizeof(text)) != ERROR_SUCCESS) return "<none>";
+    return text;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return "<none>";
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string LongPath(const std::string& path) {
+    char text[MAX_PATH] = "";
+    const DWORD length = GetLongPathNameA(path.c_str(), text, sizeof(text));
+    return length && length < sizeof(text) ? text : path;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+// The common data folder of the suite as Windows XP lays it out.
+std::string SuiteDataFolder() {
+    char root[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, root);
+    return std::string(root) + "\\VandrelNet";
+}
+
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += c == '\r' ? "\\r" : "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// One news entry in the server's scenario: channel and the four fields, which
+// the server joins with carriage returns.
+std::string Entry(const char* channel, const std::string& url, const std::string& id, const char* file,
+                  const char* content) {
+    return "[" + Json(channel) + ", " + Json(url) + ", " + Json(id) + ", " + Json(file) + ", " + Json(content) + "]";
+}
+
+class NewsCheckTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
+        ClearRequests();
+        WriteProtected("Update", "NewsPingUrl", ServerUrl(kNewsPath));
+        WriteProtected("Update", "KeepAliveHost", "127.0.0.1");
+        const DWORD port = ServerPort();
+        vd::WriteAgentProtected("Update", "KeepAlivePort", REG_DWORD, &port, sizeof(port));
+        DWORD loopback = htonl(INADDR_LOOPBACK);
+        vd::WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
+                         vd::SETTING_PROTECTED);
+        RemoveTree(SuiteDataFolder());
+    }
+    void TearDown() override {
+        queue_.Clear();
+        RemoveTree(SuiteDataFolder());
+        SuiteRegistryTest::TearDown();
+    }
+    // The news answer: "Status=..." and the entries (JSON, from Entry).
+    void WriteNews(const char* status, const std::vector<std::string>& entries, const std::string& more = std::string()) {
+        std::string json = std::string("{\"news\": [\"") + status + "\"";
+        for (const std::string& entry : entries) json += ", " + entry;
+        WriteScenario(json + "]" + more + "}");
+    }
+    DWORD RunInProcess() {
+        EXPECT_EQ(queue_.AddItem("NewsPing"), 0);
+        char name[1024] = "";
+        return queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name));
+    }
+    static bool ReportsNewerThanXp() {
+        OSVERSIONINFOA version = {};
+        version.dwOSVersionInfoSize = sizeof(version);
+        return GetVersionExA(&version) && version.dwMajorVersion > 5;
+    }
+
+    vd::ComApartment apartment_;
+    vd::Config config_;
+    vd::UpdateQueue queue_{config_};
+};
+
+TEST_F(NewsCheckTest, AsksWithTheInstalledIdsAndTakesStatusOtherThanZeroAsNoNews) {
+    WriteProtected("SecurityNews\\HUB", "NewsID", "17");
+    WriteProtected("SecurityNews\\DAW", "Content", "no id recorded");
+    WriteNews("Status=1", {});
+    EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
+    const auto requests = RequestLines();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find(std::string("\"method\": \"GET\", \"path\": \"") + kNewsPath), std::string::npos)
+        << requests[0];
+    EXPECT_NE(requests[0].find("[\"Version\", \"4.2\"], [\"DAW\", \"\"], [\"HUB\", \"17\"]]"), std::string::npos)
+        << requests[0];
+    const std::string url = ServerUrl(kNewsPath);
+    EXPECT_TRUE(ResultLogContains(kLog, "Could not read obfuscated NewsID for 'DAW'; URL: '" + url + "'; eventID: ''"));
+    EXPECT_TRUE(ResultLogContains(kLog, "SUCCESS!  No SecurityNews update available. URL: " + url));
+}
+
+TEST_F(NewsCheckTest, StatusZeroWithoutEntriesIsAFailedCheck) {
+    WriteNews("Status=0", {});
+    EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
+    EXPECT_TRUE(ResultLogContains(
+        kLog, "ERROR!  Server reported updated Dashboard SecurityNews files available but could not download."));
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  Could not perform SecurityNews update check. URL: " +
+                                            ServerUrl(kNewsPath)));
+}
+
+TEST_F(NewsCheckTest, EntriesThatNameSomethingElseAreRefusedAndLeaveTheOldItem) {
+    const std::string file = ServerUrl("/news/x.htm");
+    struct Row { std::string line; const char* log; };
+    const Row rows[] = {
+        {Entry("HUB", file, "2", "..\\..\\x.htm", "c"),
+         "ERROR!  News item 'HUB' refused: the file name '..\\..\\x.htm' is not a bare file name."},
+        {Entry("HUB", file, "2", "C:\\x.htm", "c"),
+         "ERROR!  News item 'HUB' refused: the file name 'C:\\x.htm' is not a bare file name."},
+        {Entry("HUB", "file:///C:/windows/win.ini", "2", "x.htm", "c"),
+         "ERROR!  News item 'HUB' refused: the download URL is not an http or https URL."},
+        {Entry("HUB", file, std::string(64, '9'), "x.htm", "c"),
+         "ERROR!  News item 'HUB' refused: the news id is longer than 63 characters."},
+        {Entry("NEWS\\X", file, "2", "x.htm", "c"),  // would name a nested key
+         "ERROR!  News item 'NEWS\\X' refused: a channel id is 1 to 32 letters, digits or \"_\"."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        WriteProtected("SecurityNews\\HUB", "NewsID", "1");
+        WriteProtected("SecurityNews\\HUB", "Content", "old");
+        WriteNews("Status=0", {row.line}, ", \"files\": {\"/news/x.htm\": \"x\"}");
+        EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
+        EXPECT_TRUE(ResultLogContains(kLog, row.log));
+        EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "1");
+        EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "old");
+        EXPECT_EQ(ReadProtected("SecurityNews\\NEWS\\X", "NewsID"), "<none>");
+    }
+}
+
+// The URL moniker's report of one transfer, as the news downloads read it.
+TEST_F(NewsCheckTest, BindCallbackSeesTheHttpStatusAndTheCancelEvent) {
+    WriteScenario(R"({"files": {"/news/a.htm": "<p>a</p>"}, "code": {"/news/gone.htm": 404}})");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    const std::string scratch = std::string(temp) + "vd-news-bind.tmp";
+    vd::Handle cancel(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    // What the download call answers, and the HTTP status the callback read.
+    struct Row { const char* path; bool cancelled; bool completes; DWORD status; };
+    const Row rows[] = {
+        {"/news/a.htm", false, true, 200},
+        // Wine's moniker calls an error page a success and never reports the
+        // 404 to OnStopBinding; the status the callback reads says it anyway.
+        {"/news/gone.htm", false, OnWineElse(true, false), 404},
+        {"/news/a.htm", true, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        DeleteFileA(scratch.c_str());
+        row.cancelled ? SetEvent(cancel.get()) : ResetEvent(cancel.get());
+        vd::NewsBindCallback callback(cancel.get());
+        callback.StartTransfer();
+        const std::string url = ServerUrl(row.path);
+        DeleteUrlCacheEntryA(url.c_str());
+        const HRESULT result = URLDownloadToFileA(nullptr, url.c_str(), scratch.c_str(), 0, &callback);
+        EXPECT_EQ(SUCCEEDED(result), row.completes) << std::hex << result;
+        if (row.status) {
+            EXPECT_EQ(callback.httpStatus(), row.status);
+        }
+        if (row.status == 200) {
+            EXPECT_EQ(FileText(scratch), "<p>a</p>");
+        }
+    }
+    DeleteFileA(scratch.c_str());
+}
+
+// Without a data directory (systems after the 5.x family) nothing is fetched.
+TEST_F(NewsCheckTest, NewerSystemsHaveNoDataDirectory) {
+    if (!ReportsNewerThanXp()) GTEST_SKIP() << "this program sees Windows XP or older";
+    WriteProtected("SecurityNews\\HUB", "NewsID", "1");
+    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/x.htm"), "2", "x.htm", "c")},
+              ", \"files\": {\"/news/x.htm\": \"x\"}");
+    EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  GetAppDataDirectory() failed; LastErr: 50"));
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "1");
+}
+
+// VdCheck (or another suite program) run as on Windows XP, through Wine's
+// per-program version.
+class XpProgramTest : public NewsCheckTest {
+protected:
+    static constexpr const char* kXpPrograms[] = {"VdCheck.exe", "news_remove_probe.exe"};
+    static std::string AppDefaults(const char* program) {
+        return std::string("Software\\Wine\\AppDefaults\\") + program;
+    }
+    void SetUp() override {
+        NewsCheckTest::SetUp();
+        for (const char* program : kXpPrograms) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, AppDefaults(program).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                      &key, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("winxp"), 6);
+            RegCloseKey(key);
+        }
+    }
+    void TearDown() override {
+        for (const char* program : kXpPrograms) SHDeleteKeyA(HKEY_CURRENT_USER, AppDefaults(program).c_str());
+        NewsCheckTest::TearDown();
+    }
+    // Runs a program of the build; its standard output goes to *output.
+    static DWORD Run(const std::string& arguments, const char* program, std::string* output = nullptr) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof(temp), temp);
+        const std::string outFile = std::string(temp) + "vd-news-out.txt";
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        vd::Handle out(CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+        vd::ProcessOptions options;
+        options.creationFlags = CREATE_NO_WINDOW;
+        options.standardHandles = out.get();
+        vd::StartedProcess started;
+        if (vd::StartProcess("\"" + BinDir() + "\\" + program + "\" " + arguments, options, &started) != 0)
+            return DWORD(-1);
+        DWORD code = DWORD(-2);
+        if (WaitForSingleObject(started.process.get(), 90000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(started.process.get(), &code);
+        else
+            TerminateProcess(started.process.get(), code);
+        out.reset();
+        if (output) *output = FileText(outFile);
+        DeleteFileA(outFile.c_str());
+        return code;
+    }
+    static std::string NewsFolder() { return SuiteDataFolder() + "\\Agent\\News"; }
+};
+
+TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
+    // Each channel's item before the run.
+    for (const char* channel : {"HUB", "KDR", "TWL"}) {
+        WriteProtected(std::string("SecurityNews\\") + channel, "NewsID", std::string("old-") + channel);
+        WriteProtected(std::string("SecurityNews\\") + channel, "Content", "old content");
+        WriteProtected(std::string("SecurityNews\\") + channel, "Content_File", "C:\\old.htm");
+    }
+    const char latest[] = "[0]\r\nProductVersion=4.1.0.0\r\nDATDate=01/01/2003\r\n";
+    WriteNews("Status=0",
+              {Entry("HUB", ServerUrl("/news/hub.htm"), "hub-2", "hub.htm", "<a href=\"$AGENTPATH$\\hub.htm\">$AGENTPATH$</a>"),
+               Entry("KDR", ServerUrl("/news/kdr.htm"), "kdr-2", "kdr.htm", "missing"),
+               Entry("TWL", ServerUrl("/news/twl.htm"), "twl-2", "..\\twl.htm", "outside"),
+               Entry("DAW", ServerUrl("/news/daw.ini"), "daw-1", "vdltvers.ini", "latest versions")},
+              ", \"files\": {\"/news/hub.htm\": \"<p>hub news</p>\", \"/news/twl.htm\": \"x\", \"/news/daw.ini\": " +
+                  Json(latest) + "}, \"code\": {\"/news/kdr.htm\": 404}");
+
+    // The index has no latest-versions file yet.
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kAgentClassKey) + "\\LocalServer32").c_str(), REG_SZ,
+                           (BinDir() + "\\vdagent.exe").c_str(), 0), ERROR_SUCCESS);
+    vd::secindex::WindowsProbeSystem probe;
+    vd::secindex::ModuleMessageTexts texts;
+    {
+        vd::secindex::SecurityIndexModel before(probe, texts);
+        EXPECT_EQ(before.Initialize(), vd::secindex::kIndexNoLatestVersions);
+    }
+
+    std::string output;
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    EXPECT_NE(output.find("NewsPing [SYNCHRONOUS]: NEWS_FOUND (6)"), std::string::npos) << output;
+    const auto requests = RequestLines();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests[0].find("[[\"OS\", \"6\"], [\"Version\", \"4.2\"], [\"HUB\", \"old-HUB\"], "
+                               "[\"KDR\", \"old-KDR\"], [\"TWL\", \"old-TWL\"]]"),
+              std::string::npos)
+        << requests[0];
+
+    // The good item: its file in the news folder, its content text with the folder in place, its id.
+    const std::string hubFile = ReadProtected("SecurityNews\\HUB", "Content_File");
+    const std::string folder = hubFile.substr(0, hubFile.find_last_of('\\'));
+    EXPECT_TRUE(SameText(LongPath(folder), NewsFolder())) << folder;
+    for (const std::string& level : {SuiteDataFolder(), SuiteDataFolder() + "\\Agent", NewsFolder()})
+        EXPECT_TRUE(EveryoneMayWrite(level)) << level;
+    EXPECT_EQ(FileText(hubFile), "<p>hub news</p>");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "<a href=\"" + folder + "\\hub.htm\">$AGENTPATH$</a>");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-2");
+    EXPECT_EQ(FileText(folder + "\\hub.htm.new"), "<none>");
+
+    // The 404 and the file name that leaves the folder: old values, a log line each, no file.
+    for (const char* channel : {"KDR", "TWL"}) {
+        SCOPED_TRACE(channel);
+        const std::string key = std::string("SecurityNews\\") + channel;
+        EXPECT_EQ(ReadProtected(key, "NewsID"), std::string("old-") + channel);
+        EXPECT_EQ(ReadProtected(key, "Content"), "old content");
+        EXPECT_EQ(ReadProtected(key, "Content_File"), "C:\\old.htm");
+    }
+    EXPECT_TRUE(ResultLogContains(kLog, "FAILED!  404 error."));
+    EXPECT_EQ(FileText(folder + "\\kdr.htm"), "<none>");
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  News item 'TWL' refused: the file name '..\\twl.htm' is not a bare file name."));
+    EXPECT_EQ(FileText(SuiteDataFolder() + "\\Agent\\twl.htm"), "<none>");
+    EXPECT_TRUE(ResultLogContains(kLog, "SUCCESS!  Updated SecurityNews files were downloaded for VandrelNet Bastion Dashboard."));
+
+    // The security index reads the latest-versions file the DAW channel brought.
+    EXPECT_EQ(FileText(ReadProtected("SecurityNews\\DAW", "Content_File")), latest);
+    vd::secindex::SecurityIndexModel after(probe, texts);
+    EXPECT_EQ(after.Initialize(), vd::secindex::kIndexOk);
+    unsigned overall = 1000;
+    EXPECT_EQ(after.GetOverallIndex(&overall), vd::secindex::kIndexOk);
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, kAgentClassKey);
+
+    // A newer item replaces the file in place; the check sends the id it recorded.
+    ClearRequests();
+    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/hub2.htm"), "hub-3", "hub.htm", "second")},
+              ", \"files\": {\"/news/hub2.htm\": \"<p>second</p>\"}");
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    EXPECT_NE(output.find("NEWS_FOUND (6)"), std::string::npos) << output;
+    ASSERT_FALSE(RequestLines().empty());
+    EXPECT_NE(RequestLines()[0].find("[\"HUB\", \"hub-2\"]"), std::string::npos) << RequestLines()[0];
+    EXPECT_EQ(FileText(hubFile), "<p>second</p>");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-3");
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "second");
+}
+
+TEST_F(XpProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, NewsFolder().c_str(), nullptr), ERROR_SUCCESS);
+    const std::string inside = NewsFolder() + "\\hub.htm", outside = SuiteDataFolder() + "\\Agent\\keep.txt",
+                      upward = NewsFolder() + "\\..\\keep.txt", nested = NewsFolder() + "\\sub\\keep.txt";
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, (NewsFolder() + "\\sub").c_str(), nullptr), ERROR_SUCCESS);
+    for (const std::string& file : {inside, outside, nested}) std::ofstream(file) << "x";
+    WriteProtected("SecurityNews\\HUB", "Content_File", inside);
+    WriteProtected("SecurityNews\\KDR", "Content_File", outside);
+    WriteProtected("SecurityNews\\TWL", "Content_File", upward);
+    WriteProtected("SecurityNews\\JYN", "Content_File", nested);
+    WriteProtected("SecurityNews\\DAW", "Content_File", "hub.htm");  // relative: not read against the news folder
+    EXPECT_EQ(Run("", "news_remove_probe.exe"), 1u) << "refused files make the removal incomplete";
+    EXPECT_EQ(FileText(inside), "<none>");
+    EXPECT_EQ(FileText(outside), "x");
+    EXPECT_EQ(FileText(nested), "x");
+    EXPECT_TRUE(ResultLogContains(kLog, "RemoveNewsFiles: '" + upward + "' of channel 'TWL' is not a file in the news folder; not deleted."));
+
+    WriteProtected("SecurityNews\\KDR", "Content_File", "");
+    WriteProtected("SecurityNews\\TWL", "Content_File", "");
+    WriteProtected("SecurityNews\\JYN", "Content_File", NewsFolder() + "\\gone.htm");
+    WriteProtected("SecurityNews\\DAW", "Content_File", "");
+    EXPECT_EQ(Run("", "news_remove_probe.exe"), 0u) << "nothing recorded is left";
+}
+
+}  // namespace
