@@ -1,9 +1,6 @@
 #pragma once
 // The agent's features that plug into its entry and main window. Each group
-// below is implemented in its own source file; where a feature is not built
-// yet, its file is named "pending_<feature>.cpp" and does the least that keeps
-// the agent's life cycle correct (documented per function there). Replacing a
-// pending file with the real feature needs no change to the entry or window.
+// below is implemented in the source files it names.
 //
 // Other pieces those features build on: AgentState (agent_state.h: window,
 // lock count, closing counter, menu model, attention list, icon states,
@@ -47,12 +44,16 @@ void StartHandler(AgentState& agent, wchar_t* request);
 // Command 107: 0 when a link was opened, ERROR_INVALID_DATA when none.
 DWORD OpenSupportLink(AgentState& agent);
 
-// --- Start-up screens (pending_splash.cpp, pending_wizard.cpp) ---
+// --- Start-up screens (splash/splash_screen.cpp, wizard/welcome_wizard.cpp) ---
 // The splash screen itself (built-in dialog or the "SplashPath" program);
 // returns when it is closed. The phase around it (legacy library, "isdusend")
-// is the agent's own (startup_thread.cpp).
-void ShowSplashScreen(AgentState& agent);
-// The welcome wizard; returns when it is finished.
-void ShowWoWWizard(AgentState& agent);
+// is the agent's own (startup_thread.cpp); the splash asks `legacy` about
+// applications the registry does not know.
+void ShowSplashScreen(AgentState& agent, const LegacyLibrary& legacy);
+// The welcome wizard on the calling thread: the registered pages, shown once
+// (their registrations are gone afterwards); returns when it is finished,
+// with 7000 when nothing failed (nothing shown included), else 7001, or 7004
+// when memory ran out.
+DWORD ShowWoWWizard(AgentState& agent);
 
 }  // namespace vd::agent

@@ -14,7 +14,7 @@ void RunSplashPhase(AgentState& agent) {
     legacy.LoadForSplash(agent.programDir);
     if (agent.options.splash) {
         agent.Log("g_bSplashScreen is TRUE, trying to show splash screen");
-        ShowSplashScreen(agent);
+        ShowSplashScreen(agent, legacy);
     } else {
         agent.Log("g_bSplashScreen is FALSE, skipping splash screen");
     }

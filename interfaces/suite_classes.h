@@ -20,8 +20,13 @@ constexpr char kPingClassText[] = "{A30C94ED-ED1D-4cd9-931B-032481FED884}";
 // VdScIndx.dll, "VdScIndx.VdSecurityIndex.1" (its IDL carries the same id).
 constexpr char kSecurityIndexClassText[] = "{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}";
 
-// The HTML dialog host (an outside suite program).
+// The HTML dialog host (an outside suite program, vghtml.idl).
+constexpr CLSID kHtmlHostClassId = {0xCDECC4C3, 0x7377, 0x11D3, {0x9A, 0x6C, 0x00, 0xC0, 0x4F, 0xF4, 0x0D, 0x52}};
 constexpr char kHtmlHostClassText[] = "{CDECC4C3-7377-11d3-9A6C-00C04FF40D52}";
+
+// The update manager (an outside suite program, vdupdmgr.idl; keyed creation only).
+constexpr CLSID kUpdateManagerClassId = {0xC3A036FA, 0xDA7D, 0x45E2, {0xAE, 0x16, 0x6C, 0xAD, 0xAA, 0xE5, 0xD7, 0x5E}};
+constexpr char kUpdateManagerClassText[] = "{C3A036FA-DA7D-45e2-AE16-6CADAAE5D75E}";
 
 // The antivirus application's handler class (an outside suite program).
 constexpr char kAntivirusClassText[] = "{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}";

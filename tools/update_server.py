@@ -13,7 +13,9 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
              ("hub" is the suite itself, which sends no appid); a list is
              consumed one value per request, the last value repeating
   "extra":   {app: "Name=Value\\n..."}      more lines after Status
-  "alert":   ["AlertStatus=0", ...]         lines of the alert check answer
+  "alert":   ["Status=0", ...]              lines of the alert check answer
+  "alert_seen": {event id: ["Status=1"]}    the answer instead when the check
+                                            reports that alert ("EventID") as seen
   "news":    ["Name=Value", ...]            lines of the news check answer
   "files":   {"/path": "content"}           news content files and other paths
   "code":    {"/path": 404}                 non-200 status for a path
@@ -145,7 +147,9 @@ class Handler(BaseHTTPRequestHandler):
             extra = data.get("extra", {}).get(app, "")
             return 200, f"Status={self.server.scenario.next_status(data, app)}\n{extra}"
         if kind == "alert":
-            return 200, "".join(line + "\n" for line in data.get("alert", ["AlertStatus=1"]))
+            seen = next((v for n, v in fields if n == "EventID"), None)
+            lines = data.get("alert_seen", {}).get(seen) if seen else None
+            return 200, "".join(line + "\n" for line in lines or data.get("alert", ["AlertStatus=1"]))
         if kind == "news":
             return 200, "".join(line + "\n" for line in data.get("news", ["NewsStatus=1"]))
         return 404, "Not found\n"

@@ -58,13 +58,15 @@ class UpdateServerTest(unittest.TestCase):
         with open(self.server.scenario, "w") as f:
             json.dump({"status": {"hub": ["0", "1"], "kdr": "1"}, "news": ["NewsStatus=0", "Title=x"],
                        "files": {"/news/a.htm": "<p>a</p>"}, "code": {"/news/b.htm": 404},
-                       "delay": {"/news/a.htm": 0.3}}, f)
+                       "delay": {"/news/a.htm": 0.3}, "alert_seen": {"7": ["Status=1"]}}, f)
         rows = [
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=0\n")),
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=1\n")),
             (CHECKS + "chkupd.asp", "OS=0", (200, "Status=1\n")),   # the last value repeats
             (CHECKS + "chkupd.asp", "appid=kdr", (200, "Status=1\n")),
             (CHECKS + "chkalert.asp", "", (200, "AlertStatus=0\nEventID=7\n")),   # from --set
+            (CHECKS + "chkalert.asp?OS=0&EventID=7", None, (200, "Status=1\n")),   # alert 7 seen
+            (CHECKS + "chkalert.asp?OS=0&EventID=8", None, (200, "AlertStatus=0\nEventID=7\n")),
             (CHECKS + "chknews.asp?lang=en", None, (200, "NewsStatus=0\nTitle=x\n")),
             ("/news/b.htm", None, (404, "Error page\n")),
             ("/body/5", None, (200, "xxxxx")),

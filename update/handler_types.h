@@ -4,8 +4,11 @@
 
 namespace vd {
 
-// The security-alert check has not been built yet: Init succeeds and Run
-// logs that and answers NO_UPDATE.
+// The operating-system code every check sends (GetVersionEx of this system).
+unsigned CurrentOperatingSystemCode();
+
+// The security-alert check (alerts/alert_ping_handler.cpp): an alert found
+// becomes Config's pending alert.
 class AlertPingHandler : public CHandler {
 public:
     using CHandler::CHandler;

@@ -76,11 +76,6 @@ CHandler* CHandler::CreateBuiltIn(const char* tag, Config& config) {
     return nullptr;
 }
 
-DWORD AlertPingHandler::Run() {
-    UpdateLogLine("AlertPingHandler: the security-alert check is not part of this build; NO_UPDATE.");
-    return NO_UPDATE;
-}
-
 DWORD NewsPingHandler::Run() {
     UpdateLogLine("NewsPingHandler: the news check is not part of this build; NO_UPDATE.");
     return NO_UPDATE;

@@ -12,14 +12,14 @@
 
 namespace vd {
 
-namespace {
-
 unsigned CurrentOperatingSystemCode() {
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof(version);
     if (!GetVersionExA(&version)) return 0;
     return OperatingSystemCode(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
 }
+
+namespace {
 
 // The browser version with commas for dots; empty when it cannot be read.
 std::string BrowserVersion() {

@@ -25,6 +25,8 @@ using vd::testing::WaitFor;
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 using vd::agent::kAgentWindowClass;
 constexpr DWORD kStartMs = 15000;
+// A start with the built-in splash screen: 3 s before it, four rows a second, 1.5 s after the last.
+constexpr DWORD kSplashMs = 8500;
 
 std::string Message(DWORD id, const char* insert = nullptr) {
     ResourceModule resources;
@@ -103,7 +105,7 @@ protected:
         EXPECT_TRUE(WaitFor([] { return LogHas("VIS event name is empty, either Agent is not launched by VIS, "
                                                "or there is an error.") ||
                                         LogHas("for VIS is called.") || LogHas("could not be opened"); },
-                            kStartMs));
+                            kStartMs + kSplashMs));
         return agent;
     }
     // Exit command answered Yes: the agent ends with 0.
@@ -171,14 +173,14 @@ TEST_F(AgentProgramTest, OptionsDisableScreensAndSignalTheInstaller) {
 
     // A name no installer created is logged with the error.
     vd::testing::DeleteSuiteTree();
-    agent = StartRunning("/event:VdAgentNoSuchEvent");
+    agent = StartRunning("/nosplash /event:VdAgentNoSuchEvent");
     EXPECT_TRUE(LogHas("VIS Event handle for (VdAgentNoSuchEvent) could not be opened, GetLastError returned:2."));
     ExitAgent(agent);
 }
 
 TEST_F(AgentProgramTest, SecondStartHandsOverTheDashboardRequest) {
     SHSetValueA(HKEY_LOCAL_MACHINE, kRunKey, "VDAgentExe", REG_SZ, "kept", 5);
-    HANDLE first = StartRunning("");
+    HANDLE first = StartRunning("/nosplash");
     EXPECT_EQ(RunValue("VDAgentExe"), "kept");  // an existing value stays
 
     HANDLE second = Start("");
@@ -219,7 +221,7 @@ TEST_F(AgentProgramTest, DashboardCommandsStartTheDashboardWithTheirArguments) {
 TEST_F(AgentProgramTest, HiddenDashboardIsNeverOpened) {
     const DWORD one = 1;
     WriteAgentProtected("Custom", "HideDash", REG_DWORD, &one, sizeof(one));
-    HANDLE agent = StartRunning("/LaunchBN");  // the start-up screens run instead
+    HANDLE agent = StartRunning("/LaunchBN /nosplash");  // the start-up screens run instead
     EXPECT_FALSE(LogHas("Run: Launching Bastion"));
     HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
     ASSERT_NE(window, nullptr);
@@ -315,7 +317,7 @@ TEST_F(AgentProgramTest, XmlParsersAreTriedInTurnAndHavingNoneEndsTheAgent) {
     ASSERT_TRUE(firstParser);
     {
         SCOPED_TRACE("the second parser stands in for the first");
-        HANDLE agent = StartRunning("");
+        HANDLE agent = StartRunning("/nosplash");
         EXPECT_TRUE(LogHas(firstLine));
         ExitAgent(agent);
     }

@@ -23,13 +23,15 @@ suite_install() {
     [ -e "$suite/$name" ] || echo placeholder >"$suite/$name"
   done
   echo placeholder >"$suite/placeholder-server.dll"
-  for clsid in '{CDECC4C3-7377-11d3-9A6C-00C04FF40D52}' '{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}' \
-               '{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}'; do
+  for clsid in '{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}' '{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}'; do
     "$WINE64" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" >/dev/null 2>&1 ||
       "$WINE64" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /ve /d "$SUITE_WIN\\placeholder-server.dll" /f \
         >/dev/null 2>&1
   done
   "$WINE64" regsvr32 /s "$SUITE_WIN\\VdAgntps.dll" >/dev/null 2>&1
+  "$WINE64" regsvr32 /s "$SUITE_WIN\\VdOutps.dll" >/dev/null 2>&1
+  suite_run vghtml.exe /RegServer || true
+  suite_run vdupdmgr.exe /RegServer || true
   suite_run VdSampleApp.exe /RegServer || true
   suite_run VdAgent.exe /RegServer || true
 }

@@ -1,5 +1,6 @@
 """Tiny picture toolkit for the suite's generated artwork: an RGBA canvas,
-a few shapes, and writers for .ico (32-bit images with masks) and 24-bit .bmp.
+a few shapes, and writers for .ico (32-bit images with masks), 24-bit .bmp and
+8-bit .bmp with a full colour table.
 Standard library only, so a fresh machine needs nothing more."""
 import struct
 
@@ -111,3 +112,29 @@ def write_bmp(path, canvas):
     head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
     with open(path, "wb") as f:
         f.write(head + info + bytes(data))
+
+
+def write_bmp8(path, canvas):
+    """An 8-bit bitmap with a full 256-entry colour table (animation strips)."""
+    colours = []
+    index = {}
+    data = bytearray()
+    stride = (canvas.w + 3) & ~3
+    for y in reversed(range(canvas.h)):
+        row = bytearray()
+        for x in range(canvas.w):
+            rgb = tuple(canvas.px[y * canvas.w + x][:3])
+            if rgb not in index:
+                index[rgb] = len(colours)
+                colours.append(rgb)
+            row.append(index[rgb])
+        data += row + bytes(stride - len(row))
+    if len(colours) > 256:
+        raise SystemExit(f"{path}: more than 256 colours")
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in colours)
+    table += bytes(4 * (256 - len(colours)))
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.w, canvas.h, 1, 8, 0, len(data), 2835, 2835, 256, 0)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(table) + len(data), 0, 0,
+                       14 + len(info) + len(table))
+    with open(path, "wb") as f:
+        f.write(head + info + table + bytes(data))

@@ -2,12 +2,14 @@
 // update engine's ping thread does (synchronous handlers first, then the
 // asynchronous ones), and prints each handler's result.
 //   VdCheck [--manual] ADF...
+//   VdCheck [--manual] --installed   (what a run of the engine queues)
 // Exit code 0 when every handler ran, 3 when one could not run, 2 for usage.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "update/queue_fill.h"
 #include "update_queue.h"
 
 namespace {
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
         first = 2;
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: VdCheck [--manual] ADF...\n");
+        fprintf(stderr, "usage: VdCheck [--manual] ADF... | VdCheck [--manual] --installed\n");
         return 2;
     }
     vd::ComApartment apartment;
@@ -42,8 +44,12 @@ int main(int argc, char** argv) {
     config.Init();
     config.manualMode = manual;
     vd::UpdateQueue queue(config);
-    for (int i = first; i < argc; ++i)
-        if (queue.AddItem(argv[i]) < 0) fprintf(stderr, "%s: no handler added\n", argv[i]);
+    if (strcmp(argv[first], "--installed") == 0) {
+        if (vd::QueueUpdates(queue, !manual, nullptr).empty()) fprintf(stderr, "no agent registered\n");
+    } else {
+        for (int i = first; i < argc; ++i)
+            if (queue.AddItem(argv[i]) < 0) fprintf(stderr, "%s: no handler added\n", argv[i]);
+    }
     const int sync = RunAll(queue, vd::SYNCHRONOUS);
     const int async = RunAll(queue, vd::ASYNCHRONOUS);
     return sync ? sync : async;

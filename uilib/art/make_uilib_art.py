@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "resources", "art"))
-from pictures import Canvas, check_mark, exclamation, shield, write_bmp, write_cur, write_ico  # noqa: E402
+from pictures import Canvas, check_mark, exclamation, shield, write_bmp, write_bmp8, write_cur, write_ico  # noqa: E402
 
 WHITE = (255, 255, 255, 255)
 DARK = (51, 51, 51, 255)
@@ -130,32 +130,6 @@ def logo(width, height, colour, word_bars):
         y = int(height * (0.3 + 0.25 * i))
         c.rect(side + 2 + start, y, side + 2 + start + length, y + max(2, height // 8), colour)
     return c
-
-
-def write_bmp8(path, canvas):
-    """An 8-bit bitmap with a full 256-entry colour table (animation strips)."""
-    colours = []
-    index = {}
-    data = bytearray()
-    stride = (canvas.w + 3) & ~3
-    for y in reversed(range(canvas.h)):
-        row = bytearray()
-        for x in range(canvas.w):
-            rgb = tuple(canvas.px[y * canvas.w + x][:3])
-            if rgb not in index:
-                index[rgb] = len(colours)
-                colours.append(rgb)
-            row.append(index[rgb])
-        data += row + bytes(stride - len(row))
-    if len(colours) > 256:
-        raise SystemExit(f"{path}: more than 256 colours")
-    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in colours)
-    table += bytes(4 * (256 - len(colours)))
-    info = struct.pack("<IiiHHIIiiII", 40, canvas.w, canvas.h, 1, 8, 0, len(data), 2835, 2835, 256, 0)
-    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(table) + len(data), 0, 0,
-                       14 + len(info) + len(table))
-    with open(path, "wb") as f:
-        f.write(head + info + table + bytes(data))
 
 
 def spinner_strip(frames=12, size=32):

@@ -72,7 +72,7 @@ TEST_F(UpdateQueueTest, ProcessNextRunsTheFirstOfItsPriority) {
     EXPECT_EQ(queue_.ProcessNext(vd::ASYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_INTERNET_CONN));
     EXPECT_NE(std::string(name).find("twl.adf"), std::string::npos) << name;
     EXPECT_EQ(queue_.ProcessNext(vd::ASYNCHRONOUS, name, sizeof(name)), DWORD(vd::UPDATE_ERROR)) << "none left";
-    EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_UPDATE));
+    EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::NO_INTERNET_CONN)) << "the alert check";
     EXPECT_STREQ(name, "AlertPing");
     // Automatic checking off and not manual: the update handler does not check.
     EXPECT_EQ(queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name)), DWORD(vd::UPDATE_AUTOCHECK_DISABLED));

@@ -1,0 +1,34 @@
+#pragma once
+// Launch lines of the "SplashPath" customization: a program with its
+// arguments, or a DLL and one of its exports run through the system's DLL
+// runner. Platform-free: what a line needs from the machine is asked of a
+// LaunchProbe, so the rules are tested with a table machine.
+#include <cstddef>
+#include <string>
+
+namespace vd::agent::splash {
+
+class LaunchProbe {
+public:
+    virtual ~LaunchProbe() = default;
+    // An existing file (not a folder) that may be run or loaded as code: an
+    // absolute path on a fixed drive inside the Program Files or system folder.
+    virtual bool IsTrustedCode(const std::string& path) = 0;
+    // The DLL exports `entry` (looked up without running any of its code).
+    virtual bool ExportsEntry(const std::string& dll, const std::string& entry) = 0;
+    // The full path of the system's DLL runner, "" when there is none.
+    virtual std::string DllRunner() = 0;
+};
+
+// The length of a launch line buffer, as given to NormalizeLaunchLine.
+constexpr size_t kLaunchLineCapacity = 1040;
+
+// Accepts a line naming a trusted program followed by its arguments (the
+// DLL runner itself only with "<dll>,<export>"), or a trusted DLL followed by
+// one of its exports, which becomes "<runner> <dll>,<export>". Case matters
+// only in the export name: file names are compared without regard to case and
+// every path and name is kept as written. False when the line is refused or
+// the result (with its terminating zero) would not fit `capacity`.
+bool NormalizeLaunchLine(std::string& line, size_t capacity, LaunchProbe& probe);
+
+}  // namespace vd::agent::splash

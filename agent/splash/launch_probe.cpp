@@ -1,0 +1,48 @@
+#include "launch_probe.h"
+
+#include <windows.h>
+
+#include "support/owners.h"
+#include "support/process.h"
+#include "support/trusted_files.h"
+
+namespace vd::agent::splash {
+namespace {
+
+std::string RunnerIn(UINT (WINAPI* folderOf)(LPSTR, UINT)) {
+    char folder[MAX_PATH] = "";
+    const UINT n = folderOf(folder, sizeof(folder));
+    if (!n || n >= sizeof(folder)) return std::string();
+    const std::string runner = std::string(folder) + "\\rundll32.exe";
+    const DWORD attributes = GetFileAttributesA(runner.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? runner : "";
+}
+
+}  // namespace
+
+bool SystemLaunchProbe::IsTrustedCode(const std::string& path) {
+    if (IsTrustedCodeFile(path.c_str())) return true;
+    const std::string runner = DllRunner();
+    return !runner.empty() && IsLocalFile(path.c_str()) && SameFile(path.c_str(), runner.c_str());
+}
+
+bool SystemLaunchProbe::ExportsEntry(const std::string& dll, const std::string& entry) {
+    Library mapped(LoadLibraryExA(dll.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    return mapped && GetProcAddress(mapped.get(), entry.c_str()) != nullptr;
+}
+
+std::string SystemLaunchProbe::DllRunner() {
+    const std::string inWindows = RunnerIn(GetWindowsDirectoryA);
+    return inWindows.empty() ? RunnerIn(GetSystemDirectoryA) : inWindows;
+}
+
+bool RunLaunchLine(const std::string& line) {
+    std::string accepted = line;
+    SystemLaunchProbe probe;
+    if (!NormalizeLaunchLine(accepted, kLaunchLineCapacity, probe)) return false;
+    ProcessOptions options;
+    options.creationFlags = NORMAL_PRIORITY_CLASS;
+    return StartProcess(accepted, options) == 0;
+}
+
+}  // namespace vd::agent::splash

@@ -1,0 +1,209 @@
+#include "splash_dialog.h"
+
+#include "interfaces/splash_screen.h"
+#include "splash_facts.h"
+#include "splash_rows.h"
+
+namespace vd::agent::splash {
+namespace {
+
+constexpr UINT_PTR kRevealTimer = 100;
+constexpr UINT kRevealMs = 1000;
+constexpr UINT kLastRowMs = 1500;
+constexpr DWORD kWaitBeforeMs = 3000;
+constexpr int kPictureStep = 63;
+constexpr int kTextStep = 16;
+constexpr size_t kStatusCapacity = MAX_PATH;
+
+struct Row {
+    RowPlan plan;
+    GdiObject picture;
+    std::string status;
+    bool shown = false;
+};
+
+struct Backgrounds {
+    GdiObject whole, pictureBand, statusBand;
+    bool complete() const { return whole && pictureBand && statusBand; }
+};
+
+struct Splash {
+    AgentState& agent;
+    const LegacyLibrary& legacy;
+    const Backgrounds& backgrounds;
+    Row rows[kRowCount];
+    int revealedCount = 0;
+    GdiObject font;
+};
+
+SIZE BitmapSize(HGDIOBJ bitmap) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info)) return SIZE{0, 0};
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
+void Blit(HDC dc, HGDIOBJ bitmap, int x, int y) {
+    const SIZE size = BitmapSize(bitmap);
+    MemoryDc source(CreateCompatibleDC(dc));
+    SelectedObject pick(source.get(), bitmap);
+    BitBlt(dc, x, y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+}
+
+RECT ControlRect(HWND dialog, int id) {
+    RECT rect{};
+    HWND control = GetDlgItem(dialog, id);
+    if (!control) return rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void MoveControl(HWND dialog, int id, int x, int y) {
+    SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Bold Arial, -((2 x vertical dpi) / 100 + 10) units high, in the ANSI code page's character set.
+GdiObject CreateSplashFont(HWND dialog) {
+    WindowDc dc(dialog);
+    const int height = -((2 * GetDeviceCaps(dc.get(), LOGPIXELSY)) / 100 + 10);
+    CHARSETINFO charset{};
+    const BYTE set = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(GetACP())), &charset,
+                                          TCI_SRCCODEPAGE)
+                         ? static_cast<BYTE>(charset.ciCharset)
+                         : DEFAULT_CHARSET;
+    return GdiObject(CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, set, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial"));
+}
+
+BOOL CALLBACK ApplyFont(HWND control, LPARAM font) {
+    SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+
+void PlanRows(Splash& splash) {
+    for (int row = 0; row < kRowCount; ++row) {
+        Row& r = splash.rows[row];
+        r.plan = PlanRow(row, GatherRowFacts(row, splash.legacy));
+        if (!r.plan.revealed) continue;
+        r.picture = LoadRowPicture(row, r.plan, splash.agent.resources);
+        r.status = RowStatusLine(row, r.plan, splash.agent.resources, kStatusCapacity);
+    }
+}
+
+// The dialog takes the background's size; the labels move relative to the
+// title's place in the template, and the rows to reveal line up after them.
+void LayOut(HWND dialog, Splash& splash) {
+    const SIZE size = BitmapSize(splash.backgrounds.whole.get());
+    RECT client{0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&client, GetWindowLongA(dialog, GWL_STYLE), FALSE, GetWindowLongA(dialog, GWL_EXSTYLE));
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    const RECT anchor = ControlRect(dialog, VD_SPLASH_TITLE);
+    const int left = anchor.left + 33, top = anchor.top;
+    MoveControl(dialog, VD_SPLASH_TITLE, left, top + 28);
+    MoveControl(dialog, VD_SPLASH_PICTURE_LABEL, left, top + 74);
+    MoveControl(dialog, VD_SPLASH_STATUS_LABEL, left, top + 124);
+    int pictureX = left, textY = top + 124;
+    for (int row = 0; row < kRowCount; ++row) {
+        ShowWindow(GetDlgItem(dialog, kRows[row].pictureControl), SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, kRows[row].textControl), SW_HIDE);
+        if (!splash.rows[row].plan.revealed) continue;
+        pictureX += kPictureStep;
+        textY += kTextStep;
+        MoveControl(dialog, kRows[row].pictureControl, pictureX, top + 74);
+        MoveControl(dialog, kRows[row].textControl, left, textY);
+    }
+}
+
+void RevealNextRow(HWND dialog, Splash& splash) {
+    KillTimer(dialog, kRevealTimer);
+    for (int row = 0; row < kRowCount; ++row) {
+        Row& r = splash.rows[row];
+        if (!r.plan.revealed || r.shown) continue;
+        r.shown = true;
+        ++splash.revealedCount;
+        SetDlgItemTextA(dialog, kRows[row].textControl, r.status.c_str());
+        const SIZE size = BitmapSize(r.picture.get());
+        SetWindowPos(GetDlgItem(dialog, kRows[row].pictureControl), nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(GetDlgItem(dialog, kRows[row].pictureControl), SW_SHOW);
+        ShowWindow(GetDlgItem(dialog, kRows[row].textControl), SW_SHOW);
+        InvalidateRect(dialog, nullptr, TRUE);
+        UpdateWindow(dialog);
+        SetTimer(dialog, kRevealTimer, splash.revealedCount == kRowCount ? kLastRowMs : kRevealMs, nullptr);
+        return;
+    }
+    EndDialog(dialog, IDOK);
+}
+
+void PaintBackground(HWND dialog, HDC dc, const Splash& splash) {
+    Blit(dc, splash.backgrounds.whole.get(), 0, 0);
+    const RECT pictures = ControlRect(dialog, VD_SPLASH_PICTURE_LABEL);
+    const RECT status = ControlRect(dialog, VD_SPLASH_STATUS_LABEL);
+    Blit(dc, splash.backgrounds.pictureBand.get(), 0, pictures.top - 4);
+    Blit(dc, splash.backgrounds.statusBand.get(), 0, status.top - 4);
+    for (int row = 0; row < kRowCount; ++row) {
+        const Row& r = splash.rows[row];
+        if (!r.shown || !r.picture) continue;
+        const RECT place = ControlRect(dialog, kRows[row].pictureControl);
+        Blit(dc, r.picture.get(), place.left, place.top);
+    }
+}
+
+INT_PTR OnInitDialog(HWND dialog, Splash* splash) {
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(splash));
+    PlanRows(*splash);
+    splash->font = CreateSplashFont(dialog);
+    if (splash->font) EnumChildWindows(dialog, ApplyFont, reinterpret_cast<LPARAM>(splash->font.get()));
+    LayOut(dialog, *splash);
+    SetTimer(dialog, kRevealTimer, kRevealMs, nullptr);
+    return TRUE;
+}
+
+INT_PTR CALLBACK SplashProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        auto* splash = reinterpret_cast<Splash*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog, reinterpret_cast<Splash*>(lParam));
+        case WM_TIMER:
+            if (splash && wParam == kRevealTimer) RevealNextRow(dialog, *splash);
+            return TRUE;
+        case WM_ERASEBKGND:
+            if (!splash) return FALSE;
+            PaintBackground(dialog, reinterpret_cast<HDC>(wParam), *splash);
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
+            return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+        case WM_DESTROY:
+            KillTimer(dialog, kRevealTimer);
+            return FALSE;
+        }
+    } catch (...) {
+        EndDialog(dialog, IDABORT);  // a splash that cannot go on simply ends
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void ShowBuiltInSplash(AgentState& agent, const LegacyLibrary& legacy) {
+    Sleep(kWaitBeforeMs);
+    Backgrounds backgrounds;
+    backgrounds.whole.reset(agent.resources.LoadModuleImage(VD_SPLASH_BACKGROUND, IMAGE_BITMAP, 0, 0, 0));
+    backgrounds.pictureBand.reset(agent.resources.LoadModuleImage(VD_SPLASH_PICTURE_BAND, IMAGE_BITMAP, 0, 0, 0));
+    backgrounds.statusBand.reset(agent.resources.LoadModuleImage(VD_SPLASH_STATUS_BAND, IMAGE_BITMAP, 0, 0, 0));
+    if (!backgrounds.complete() || !agent.resources.module()) return;
+    Splash splash{agent, legacy, backgrounds, {}, 0, GdiObject()};
+    DialogBoxParamA(agent.resources.module(), MAKEINTRESOURCEA(VD_SPLASH_DIALOG), GetDesktopWindow(), SplashProc,
+                    reinterpret_cast<LPARAM>(&splash));
+}
+
+}  // namespace vd::agent::splash

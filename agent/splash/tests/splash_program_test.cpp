@@ -1,0 +1,164 @@
+// Whole-program runs of the agent's splash screen: the built-in dialog
+// revealing its rows, and the "SplashPath" customization.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "agent_suite.h"
+#include "interfaces/splash_screen.h"
+#include "support/result_log.h"
+#include "support/settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/testing/testkit.h"
+#include "trusted_folder.h"
+
+namespace vd::agent {
+namespace {
+
+using namespace vd::agent::testing;
+using vd::testing::WaitFor;
+
+// Start-up, the 3 s wait, four rows a second and 1.5 s after the last, with room.
+constexpr DWORD kSplashMs = 30000;
+const int kPictures[] = {VD_SPLASH_PICTURE_KDR, VD_SPLASH_PICTURE_TWL, VD_SPLASH_PICTURE_JYN, VD_SPLASH_PICTURE_GXE};
+const int kTexts[] = {VD_SPLASH_TEXT_KDR, VD_SPLASH_TEXT_TWL, VD_SPLASH_TEXT_JYN, VD_SPLASH_TEXT_GXE};
+
+struct FindSplash {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSplash(HWND window, LPARAM context) {
+    auto* find = reinterpret_cast<FindSplash*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != find->pid || !IsWindowVisible(window) || !GetDlgItem(window, VD_SPLASH_TITLE)) return TRUE;
+    find->found = window;
+    return FALSE;
+}
+
+HWND SplashOf(HANDLE agent) {
+    FindSplash find{GetProcessId(agent), nullptr};
+    EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+std::string ControlText(HWND dialog, int id) {
+    char text[MAX_PATH] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    return text;
+}
+
+bool LogHas(const std::string& line) { return vd::testing::ResultLogContains(kAgentLogCategory, line); }
+
+bool StartupFinished() {
+    return LogHas("VIS event name is empty, either Agent is not launched by VIS, or there is an error.");
+}
+
+class SplashProgramTest : public vd::testing::SuiteRegistryTest {
+protected:
+    void TearDown() override {
+        for (Handle& agent : started_) StopAgent(agent.get());
+        SuiteRegistryTest::TearDown();
+    }
+    HANDLE Start(const char* arguments) {
+        started_.push_back(suite_.StartAgent(arguments));
+        EXPECT_TRUE(started_.back());
+        return started_.back().get();
+    }
+    void WriteSplashPath(const std::string& line) {
+        ASSERT_EQ(WriteAgentProtected("Custom", "SplashPath", REG_SZ, line.c_str(), DWORD(line.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    // The splash path runs its program instead of the dialog, which never appears.
+    void ExpectNoDialogUntilStartupFinished(HANDLE agent) {
+        bool dialogSeen = false;
+        EXPECT_TRUE(WaitFor([&] { dialogSeen |= SplashOf(agent) != nullptr; return StartupFinished(); },
+                            kSplashMs));
+        EXPECT_FALSE(dialogSeen);
+        EXPECT_TRUE(LogHas("g_bSplashScreen is TRUE, trying to show splash screen"));
+    }
+
+    AgentSuiteCopy suite_;
+    std::vector<Handle> started_;
+};
+
+TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
+    const DWORD enabled = 1;
+    WriteAgentProtected("Apps\\KDR", "State", REG_DWORD, &enabled, sizeof(enabled));
+    const char name[] = "VandrelNet Shield";
+    WriteAgentProtected("Apps\\KDR", "AppName", REG_SZ, name, sizeof(name));
+    const DWORD started = GetTickCount();
+    HANDLE agent = Start("/nowow");
+    HWND splash = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (splash = SplashOf(agent)) != nullptr; }, kSplashMs));
+    EXPECT_GE(GetTickCount() - started, 3000u);  // the splash waits 3 s before it shows
+
+    // Rows appear in their fixed order, one at a time.
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kPictures[row])) != FALSE; },
+                            kSplashMs));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(splash, kTexts[row])));
+        for (int later = row + 1; later < 4; ++later) {
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(splash, kPictures[later]))) << later;
+        }
+    }
+    // The enabled antivirus has its status line with its name; the firewall, unknown to the
+    // registry, is found by the legacy library's probe (the stand-in knows kinds 1 and 2) and
+    // named by its product name; absent applications have no line.
+    EXPECT_EQ(ControlText(splash, VD_SPLASH_TEXT_KDR), "Shield is on and protecting this computer.");
+    EXPECT_EQ(ControlText(splash, VD_SPLASH_TEXT_TWL), "Vandrel Firewall is installed.");
+    EXPECT_EQ(ControlText(splash, VD_SPLASH_TEXT_JYN), "");
+    EXPECT_EQ(ControlText(splash, VD_SPLASH_TEXT_GXE), "");
+    RECT picture{};
+    GetClientRect(GetDlgItem(splash, VD_SPLASH_PICTURE_KDR), &picture);
+    EXPECT_EQ(picture.right, 48);  // sized to its picture
+    EXPECT_EQ(picture.bottom, 48);
+
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(splash); }, kSplashMs));
+    EXPECT_TRUE(WaitFor(StartupFinished, kSplashMs));
+    EXPECT_TRUE(LogHas("g_bSplashScreen is TRUE, trying to show splash screen"));
+}
+
+TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {
+    TrustedFolder folder("VdSplashProgramTest");
+    const std::string recorder = folder.CopyFromBuild("VdRecorder.exe");
+    const std::string dll = folder.CopyFromBuild("SplashEntryTest.dll");
+    struct Row {
+        const char* module;
+        std::string line;
+        std::string recorded;
+    };
+    const Row rows[] = {
+        {"VdRecorder.exe", "\"" + recorder + "\" /x", "\"" + recorder + "\" /x"},
+        // Through the system's DLL runner, which hands the entry no arguments.
+        {"SplashEntryTest.dll", "\"" + dll + "\",ShowTestSplash", "ShowTestSplash"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        vd::testing::DeleteSuiteTree();
+        WriteSplashPath(row.line);
+        HANDLE agent = Start("/nowow");
+        ExpectNoDialogUntilStartupFinished(agent);
+        ASSERT_TRUE(WaitFor([&] { return !folder.Calls(row.module).empty(); }, kSplashMs));
+        EXPECT_EQ(folder.Calls(row.module), std::vector<std::string>{row.recorded});
+        StopAgent(agent);
+    }
+}
+
+TEST_F(SplashProgramTest, SplashPathOutsideTheTrustedFoldersIsRefused) {
+    const std::string recorder = suite_.File("VdRecorder.exe");
+    CopyFileA((vd::testing::BinDir() + "\\VdRecorder.exe").c_str(), recorder.c_str(), FALSE);
+    WriteSplashPath("\"" + recorder + "\" /x");
+    HANDLE agent = Start("/nowow");
+    ExpectNoDialogUntilStartupFinished(agent);
+    EXPECT_TRUE(suite_.Calls("VdRecorder.exe").empty());
+    EXPECT_TRUE(LogHas("Splash program refused or not started (a trusted program, or a DLL and its export, is "
+                       "needed): \"" + recorder + "\" /x"));
+}
+
+}  // namespace
+}  // namespace vd::agent

@@ -1,0 +1,172 @@
+// The welcome wizard inside a test program: run on a thread of its own, as
+// the agent's start-up thread runs it, and driven from the test's thread.
+#include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "agent_features.h"
+#include "agent_test_state.h"
+#include "interfaces/welcome_pages.h"
+#include "support/result_log.h"
+#include "support/settings.h"
+#include "support/testing/registry_fixture.h"
+#include "support/testing/testkit.h"
+#include "wow_fixture.h"
+
+namespace vd::agent {
+namespace {
+
+using namespace vd::agent::testing;
+using vd::testing::WaitFor;
+
+constexpr DWORD kWaitMs = 15000;
+
+bool LogHas(const std::string& line) { return vd::testing::ResultLogContains(kAgentLogCategory, line); }
+
+bool KeyExists(const std::string& sub) {
+    char path[MAX_PATH];
+    AgentKeyPath(sub.c_str(), path, sizeof(path));
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class WelcomeWizardTest : public vd::testing::SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        PrepareAgentState(nullptr, vd::testing::BinDir());
+    }
+    // ShowWoWWizard on a thread of its own; the result arrives when it returns.
+    std::future<DWORD> StartWizard() {
+        std::packaged_task<DWORD()> task([] { return ShowWoWWizard(Agent()); });
+        std::future<DWORD> result = task.get_future();
+        std::thread(std::move(task)).detach();
+        return result;
+    }
+    static bool Ended(std::future<DWORD>& result) {
+        return result.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
+    }
+
+    WowPages pages_;
+};
+
+TEST_F(WelcomeWizardTest, SinglePageShowsFinishAtOnceAndGoesOnlyOnce) {
+    WritePage("WoW", pages_.Background("1"), pages_.Template(), pages_.Procedure(), "Welcome to the suite");
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(WizardState(wizard), "Welcome to the suite | 5 &Finish | back off");
+    RECT client{};
+    GetClientRect(wizard, &client);
+    EXPECT_EQ(client.right, 480);  // the first page's picture
+    EXPECT_EQ(client.bottom, 300);
+    // The page learnt it has no neighbours and got the buttons' places in the wizard's client area.
+    EXPECT_EQ(pages_.PageCalls(), (std::vector<std::string>{"shown 00000000 Welcome to the suite",
+                                                            "rects 0 forward 364,245,450,267 back 273,245,359,267"}));
+    ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7000u);
+    EXPECT_FALSE(IsWindow(wizard));
+    EXPECT_FALSE(KeyExists("WoW"));
+    for (const char* line : {"ShowWoWWizard called", "ShowWelcome registry under agent is not present, defaulting to "
+                             "ShowWelcome=1", "Agent Customization allowed agent welcome screen to be shown",
+                             "VALID WoW screen information in registry for Agent",
+                             "WoW screen Resources(Dlls) for hub are available so adding it to the final list.",
+                             "Atleast one WoW screen with Valid information is present"}) {
+        EXPECT_TRUE(LogHas(line)) << line;
+    }
+
+    // Nothing left to show the next time.
+    EXPECT_EQ(ShowWoWWizard(Agent()), 7000u);
+    EXPECT_TRUE(LogHas("Either Loading WoW screen registry information failed OR ZERO entries in WoW screen Reg "
+                       "info list"));
+}
+
+TEST_F(WelcomeWizardTest, PagesThatCannotLoadAreSkippedAndTheirKeysGoToo) {
+    const DWORD showWelcome = 0;  // the customization keeps the suite's page away; applications still show theirs
+    WriteAgentProtected("Custom", "ShowWelcome", REG_DWORD, &showWelcome, sizeof(showWelcome));
+    WritePage("WoW", pages_.Background("1"), "", "", "Suite page");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    const std::string untrusted = std::string(temp) + "VdWowBack.dll";
+    CopyFileA(pages_.folder().File("VdWowBack.dll").c_str(), untrusted.c_str(), FALSE);
+    struct Row {
+        const char* app;
+        std::string background, templ, procedure;
+        const char* logLine;  // null: the page is shown
+    };
+    const Row rows[] = {
+        {"KDR", pages_.Background("2"), pages_.Template(), pages_.Procedure("NoSuchProc"),
+         "Invalid Dialog procedure provided for KDR"},
+        {"TWL", pages_.Background("0"), "", "", "Invalid resource identifier provided for background image for TWL"},
+        {"GXE", "DLLPath=" + untrusted + ",Background=1", "", "", "Failed to load module continaing background image for GXE"},
+        {"JYN", pages_.Background("WELCOME"), "", "", nullptr},
+    };
+    for (const Row& row : rows) {
+        WriteAppId(row.app);
+        WritePage(std::string("Apps\\") + row.app + "\\WoW", row.background, row.templ, row.procedure,
+                  std::string(row.app) + " page");
+    }
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(WizardState(wizard), "JYN page | 5 &Finish | back off");  // the one page left
+    ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7001u);
+    EXPECT_TRUE(LogHas("Agent Customization did NOT allow agent welcome screen to be shown"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.app);
+        EXPECT_FALSE(KeyExists(std::string("Apps\\") + row.app + "\\WoW"));
+        if (!row.logLine) continue;
+        EXPECT_TRUE(LogHas(row.logLine));
+        EXPECT_TRUE(LogHas(std::string("WoW screen Resources(Dlls templates,procedures, images etc) for ") + row.app +
+                           " are INVALID so NOT adding it to the final list."));
+    }
+    EXPECT_TRUE(LogHas("WoW screen module for GXE refused: '" + untrusted +
+                       "' is not a file inside Program Files or the system folder on a fixed drive"));
+    EXPECT_FALSE(KeyExists("WoW"));
+    EXPECT_TRUE(pages_.PageCalls().empty());  // the page without its procedure never ran
+    DeleteFileA(untrusted.c_str());
+}
+
+TEST_F(WelcomeWizardTest, OnlyItsOwnPagesGetTheButtonRectangles) {
+    WritePage("WoW", pages_.Background("1"), pages_.Template(), pages_.Procedure("1"), "By ordinal");
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(pages_.PageCalls().size(), 2u);  // the procedure bound by its ordinal ran
+
+    RECT rects[2];
+    memset(rects, 0x55, sizeof(rects));
+    const RECT untouched = rects[0];
+    EXPECT_EQ(SendMessageA(wizard, WM_VDWOW_BUTTON_RECTS, 0, reinterpret_cast<LPARAM>(rects)), 1);
+    EXPECT_EQ(memcmp(&rects[0], &untouched, sizeof(RECT)), 0);
+    EXPECT_EQ(memcmp(&rects[1], &untouched, sizeof(RECT)), 0);
+    EXPECT_EQ(SendMessageA(wizard, WM_VDWOW_BUTTON_RECTS, 0, 0), 1);
+    // A posted request carries an address from anywhere: dropped before the Finish posted after it.
+    PostMessageA(wizard, WM_VDWOW_BUTTON_RECTS, 0, 0x10);
+    PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(VDWOW_BUTTON_FINISH, BN_CLICKED), 0);
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7000u);
+}
+
+TEST_F(WelcomeWizardTest, ClosingTheWindowEndsTheWizard) {
+    WritePage("WoW", pages_.Background("1"), "", "", "Closed early");
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    PostMessageA(wizard, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7000u);
+    EXPECT_FALSE(IsWindow(wizard));
+}
+
+}  // namespace
+}  // namespace vd::agent

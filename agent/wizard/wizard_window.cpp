@@ -1,0 +1,260 @@
+#include "wizard_window.h"
+
+#include <algorithm>
+
+#include "interfaces/vduilib.h"
+#include "interfaces/welcome_pages.h"
+#include "page_registry.h"
+
+namespace vd::agent::wizard {
+namespace {
+
+const char kPreviousProcProp[] = "VdWowPageProc";
+const char kPictureProp[] = "VdWowPagePicture";
+const char kForeignRequestProp[] = "VdWowForeignRequest";
+constexpr int kButtonWidth = 86, kButtonHeight = 22;
+constexpr int kButtonsAboveBottom = 55, kForwardFromRight = 116, kBackFromRight = 207;
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+void PaintPicture(HDC dc, HGDIOBJ picture) {
+    BITMAP info{};
+    if (!picture || !GetObjectA(picture, sizeof(info), &info)) return;
+    MemoryDc source(CreateCompatibleDC(dc));
+    SelectedObject pick(source.get(), picture);
+    BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
+}
+
+Icon LoadProgramIcon(int widthMetric, int heightMetric) {
+    return Icon(static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(110), IMAGE_ICON,
+                                              GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), 0)));
+}
+
+}  // namespace
+
+WizardWindow::~WizardWindow() {
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
+    if (sentHook_) UnhookWindowsHookEx(sentHook_);
+    if (postedHook_) UnhookWindowsHookEx(postedHook_);
+    // The end message the window posted on its way out is not for anyone else.
+    MSG leftover;
+    while (PeekMessageA(&leftover, nullptr, WM_VDWOW_FINISHED, WM_VDWOW_FINISHED, PM_REMOVE)) {
+    }
+}
+
+DWORD WizardWindow::Create(const char* programDir, const WizardTexts& texts) {
+    texts_ = texts;
+    uiLibrary_.reset(LoadLibraryA((std::string(programDir) + "\\VdUILib.dll").c_str()));
+    auto init = uiLibrary_ ? reinterpret_cast<PFN_InitVduilib>(
+                                 reinterpret_cast<void*>(GetProcAddress(uiLibrary_.get(), "InitVduilib")))
+                           : nullptr;
+    if (!init || init() != 0) {
+        uiLibrary_.reset();
+        return kWizardPageNotCreated;
+    }
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.lpszClassName = VDWOW_WINDOW_CLASS;
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return kWizardFailed;
+    thread_ = GetCurrentThreadId();
+    postedHook_ = SetWindowsHookExA(WH_GETMESSAGE, DropPostedPointers, nullptr, thread_);
+    sentHook_ = SetWindowsHookExA(WH_CALLWNDPROC, MarkForeignRequests, nullptr, thread_);
+    window_ = CreateWindowExA(0, VDWOW_WINDOW_CLASS, texts_.caption.c_str(), kWindowStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 200, 200, nullptr, nullptr, instance, this);
+    if (!window_) return kWizardFailed;
+    bigIcon_ = LoadProgramIcon(SM_CXICON, SM_CYICON);
+    smallIcon_ = LoadProgramIcon(SM_CXSMICON, SM_CYSMICON);
+    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    return 0;
+}
+
+DWORD WizardWindow::AddPage(LoadedPage* page) {
+    if (running_) return kWizardRunning;
+    HWND dialog = nullptr;
+    if (page->hasDialog()) {
+        dialog = CreateDialogIndirectParamA(page->procedureModule.get(),
+                                            reinterpret_cast<LPCDLGTEMPLATEA>(page->dialogTemplate.data()), window_,
+                                            page->procedure, 0);
+        if (!dialog) return kWizardPageNotCreated;
+        // The page shows the wizard's picture for it wherever it draws nothing of its own.
+        SetPropA(dialog, kPictureProp, page->background.get());
+        SetPropA(dialog, kPreviousProcProp,
+                 reinterpret_cast<HANDLE>(SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageProc))));
+        SetWindowPos(dialog, HWND_BOTTOM, 0, 0, page->backgroundSize.cx, page->backgroundSize.cy, SWP_NOACTIVATE);
+    }
+    if (pages_.empty()) {
+        SizeTo(page->backgroundSize);
+        CreateButtons(page->backgroundSize);
+    }
+    pages_.push_back(Page{page, dialog});
+    return 0;
+}
+
+DWORD WizardWindow::Run() {
+    if (pages_.empty() || !window_) return kWizardFailed;
+    running_ = true;
+    ShowPage(0);
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+    UpdateWindow(window_);
+    MSG msg;
+    while (!finished_ && IsWindow(window_)) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (!msg.hwnd && msg.message == WM_VDWOW_FINISHED) break;
+        if (!IsDialogMessageA(window_, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    running_ = false;
+    return 0;
+}
+
+void WizardWindow::SizeTo(SIZE client) {
+    RECT frame{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + std::max(0, static_cast<int>(work.right - work.left - width) / 2);
+    const int y = work.top + std::max(0, static_cast<int>(work.bottom - work.top - height) / 2);
+    SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WizardWindow::CreateButtons(SIZE client) {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    const int top = client.cy - kButtonsAboveBottom;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    forward_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.next.c_str(), style, client.cx - kForwardFromRight, top,
+                               kButtonWidth, kButtonHeight, window_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_NEXT)), instance, nullptr);
+    back_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.back.c_str(), style | WS_DISABLED,
+                            client.cx - kBackFromRight, top, kButtonWidth, kButtonHeight, window_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_BACK)), instance, nullptr);
+}
+
+void WizardWindow::ShowPage(size_t index) {
+    if (index != current_ && pages_[current_].dialog) {
+        ShowWindow(pages_[current_].dialog, SW_HIDE);
+        EnableWindow(pages_[current_].dialog, FALSE);
+    }
+    current_ = index;
+    const Page& page = pages_[index];
+    const bool last = index + 1 == pages_.size();
+    SetWindowTextA(window_, page.loaded->registration.title.c_str());
+    if (forward_) {
+        SetWindowTextA(forward_, last ? texts_.finish.c_str() : texts_.next.c_str());
+        SetWindowLongPtrA(forward_, GWLP_ID, last ? VDWOW_BUTTON_FINISH : VDWOW_BUTTON_NEXT);
+        InvalidateRect(forward_, nullptr, TRUE);
+    }
+    if (back_) EnableWindow(back_, index > 0);
+    InvalidateRect(window_, nullptr, TRUE);
+    if (page.dialog) {
+        EnableWindow(page.dialog, TRUE);
+        ShowWindow(page.dialog, SW_SHOW);
+        SendMessageA(page.dialog, WM_VDWOW_PAGE_SHOWN, (index > 0 ? VDWOW_HAS_PREVIOUS : 0) | (last ? 0 : VDWOW_HAS_NEXT),
+                     0);
+    }
+    HWND focus = GetFocus();
+    if (forward_ && (!focus || !IsWindowEnabled(focus))) SetFocus(forward_);
+}
+
+void WizardWindow::Finish() {
+    finished_ = true;
+    // A thread message: one posted to a window on its way out could be lost with it.
+    PostThreadMessageA(thread_, WM_VDWOW_FINISHED, 0, 0);
+}
+
+LRESULT WizardWindow::FillButtonRects(LPARAM lParam) {
+    // Only the wizard's own pages, on its own thread, may hand it an address.
+    const bool foreign = RemovePropA(window_, kForeignRequestProp) != nullptr;
+    if (foreign || !lParam || !forward_ || !back_) return 1;
+    RECT* rects = reinterpret_cast<RECT*>(lParam);
+    rects[0] = rects[1] = RECT{0, 0, 0, 0};
+    const HWND buttons[2] = {forward_, back_};
+    for (int i = 0; i < 2; ++i) {
+        GetWindowRect(buttons[i], &rects[i]);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rects[i]), 2);
+    }
+    return 0;
+}
+
+LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        if (!pages_.empty()) PaintPicture(reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get());
+        return 1;
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED) break;
+        if (LOWORD(wParam) == VDWOW_BUTTON_NEXT && current_ + 1 < pages_.size()) ShowPage(current_ + 1);
+        if (LOWORD(wParam) == VDWOW_BUTTON_BACK && current_ > 0) ShowPage(current_ - 1);
+        if (LOWORD(wParam) == VDWOW_BUTTON_FINISH && running_) Finish();
+        return 0;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!item || item->CtlType != ODT_BUTTON) break;
+        return SendMessageA(item->hwndItem, WM_VDXP_DRAWITEM, wParam, lParam) ? TRUE : FALSE;
+    }
+    case WM_VDWOW_BUTTON_RECTS:
+        return FillButtonRects(lParam);
+    case WM_DESTROY:
+        Finish();
+        return 0;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WizardWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<WizardWindow*>(create->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<WizardWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (...) {
+        self->Finish();  // a wizard that cannot go on ends; the start-up continues
+        return 0;
+    }
+}
+
+LRESULT CALLBACK WizardWindow::PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropA(page, kPreviousProcProp));
+    if (message == WM_ERASEBKGND) {
+        PaintPicture(reinterpret_cast<HDC>(wParam), static_cast<HGDIOBJ>(GetPropA(page, kPictureProp)));
+        return 1;
+    }
+    if (message == WM_NCDESTROY) {
+        RemovePropA(page, kPictureProp);
+        RemovePropA(page, kPreviousProcProp);
+        SetWindowLongPtrA(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    }
+    return previous ? CallWindowProcA(previous, page, message, wParam, lParam) : 0;
+}
+
+LRESULT CALLBACK WizardWindow::MarkForeignRequests(int code, WPARAM wParam, LPARAM lParam) {
+    // wParam 0: sent by another thread. InSendMessage cannot tell: a page's own request
+    // made while the wizard handles a message sent from elsewhere (a click sent by an
+    // accessibility tool) would look foreign too.
+    auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && !wParam && call && call->message == WM_VDWOW_BUTTON_RECTS)
+        SetPropA(call->hwnd, kForeignRequestProp, reinterpret_cast<HANDLE>(1));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK WizardWindow::DropPostedPointers(int code, WPARAM wParam, LPARAM lParam) {
+    // A posted button-rectangle request carries an address from anyone: it never reaches a window.
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && msg && msg->message == WM_VDWOW_BUTTON_RECTS) msg->message = WM_NULL;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace vd::agent::wizard

@@ -1,0 +1,226 @@
+#include "dashboard/app_tabs.h"
+
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "interfaces/dashboard_window.h"
+#include "support/owners.h"
+#include "support/settings.h"
+
+namespace vd::dash {
+
+namespace {
+
+constexpr DWORD kSmallValueSize = 520;  // "Content_File" and "BastionLogoFile" are read with this much
+
+// A protected string value of at most capacity - 1 characters. The buffer is
+// zeroed and the text ends after the length the store returned, so a value
+// stored without its terminating zero still reads as a proper string.
+bool ReadProtectedText(const std::string& sub, const char* name, DWORD capacity, std::string* text) {
+    text->clear();
+    if (!capacity) return false;
+    std::vector<char> buffer(capacity + 1, '\0');
+    DWORD size = capacity;
+    if (ReadAgentProtected(sub.c_str(), name, REG_SZ, buffer.data(), &size) != ERROR_SUCCESS) return false;
+    if (size > capacity) size = capacity;
+    buffer[size] = '\0';
+    text->assign(buffer.data());
+    return true;
+}
+
+// The size the store reports for a value (0 when it is missing).
+DWORD ValueSize(const std::string& sub, const char* name) {
+    DWORD size = 0;
+    const LONG status = ReadAgentProtected(sub.c_str(), name, 0, nullptr, &size);
+    return status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? size : 0;
+}
+
+bool OnFixedDrive(const std::string& path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return path.find('\\') == std::string::npos;
+    const char root[4] = {path[0], ':', '\\', '\0'};
+    return GetDriveTypeA(root) == DRIVE_FIXED;
+}
+
+// The subkey names of an Agent subkey, in enumeration order.
+std::vector<std::string> SubkeysOf(const char* sub) {
+    std::vector<std::string> names;
+    char path[MAX_PATH];
+    AgentKeyPath(sub, path, sizeof(path));
+    RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) return names;
+    DWORD count = 0;
+    if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    for (DWORD i = 0; i < count; ++i) {
+        char name[MAX_PATH];
+        DWORD length = sizeof(name);
+        if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The longest value data of a subkey (0: no values, or it cannot be opened).
+DWORD LongestValue(const std::string& sub) {
+    char path[MAX_PATH];
+    AgentKeyPath(sub.c_str(), path, sizeof(path));
+    RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) return 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         &longest, nullptr, nullptr) != ERROR_SUCCESS)
+        return 0;
+    return longest;
+}
+
+// One application's values judged by the acceptance rules; false drops it.
+class AppReader {
+public:
+    AppReader(std::string sub, DWORD capacity) : sub_(std::move(sub)), capacity_(capacity) {}
+
+    bool Read(AppTabInfo* app) const {
+        DWORD native = 0, size = sizeof(native);
+        if (ReadAgentProtected(sub_.c_str(), "Native", REG_DWORD, &native, &size) != ERROR_SUCCESS ||
+            size != sizeof(native))
+            native = 0;
+        app->native = native;
+        const bool isNative = native != 0;
+
+        if (!Text("AppId", &app->appId) || app->appId.empty()) return false;
+        Text("Help", &app->help);
+        if (!FileOf("HelpFile")) app->help.clear();
+        Text("HomePage", &app->homePage);
+        if (app->homePage.empty()) return false;
+        if (!FileOf("HomePageFile")) {
+            app->homePage.clear();
+            return false;
+        }
+        if (!ReadPictures(app) && !isNative) return false;
+        Text("TabText", &app->tabText);
+        if (app->tabText.empty() && !isNative) return false;
+        Text("AppName", &app->appName);
+        if (app->appName.empty() && !isNative) return false;
+        return true;
+    }
+
+private:
+    bool Text(const char* name, std::string* out) const {
+        return ReadProtectedText(sub_, name, capacity_, out);
+    }
+
+    bool FileOf(const char* name) const {
+        std::string path;
+        return Text(name, &path) && NamesExistingFile(path);
+    }
+
+    // A tab has both pictures or none; false when they are missing.
+    bool ReadPictures(AppTabInfo* app) const {
+        Text("TabImage", &app->tabImage);
+        if (app->tabImage.empty()) return false;
+        if (!FileOf("TabImageFile")) {
+            app->tabImage.clear();
+            return false;
+        }
+        Text("SelTabImage", &app->selTabImage);
+        if (app->selTabImage.empty() || !FileOf("SelTabImageFile")) {
+            app->tabImage.clear();
+            app->selTabImage.clear();
+            return false;
+        }
+        return true;
+    }
+
+    std::string sub_;
+    DWORD capacity_;
+};
+
+bool SameText(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+void ReadAppsPass(AppTabList* list) {
+    LONG next = 0;
+    for (const std::string& name : SubkeysOf("Apps")) {
+        const std::string sub = "Apps\\" + name;
+        const DWORD longest = LongestValue(sub);
+        if (!longest) continue;
+        // A subkey that reads into an entry already listed replaces it only
+        // when it passes every rule; a failing one leaves the entry as it was.
+        AppTabInfo app;
+        if (!AppReader(sub, longest + 1).Read(&app)) continue;
+        if (FindApp(*list, app.appId)) continue;  // the first of two equal ids wins
+        (*list)[next++] = std::move(app);
+    }
+}
+
+void ReadNewsPass(AppTabList* list) {
+    for (const std::string& name : SubkeysOf("SecurityNews")) {
+        for (auto& entry : *list) {
+            if (!SameText(entry.second.appId, name)) continue;
+            const std::string sub = "SecurityNews\\" + name;
+            const DWORD longest = LongestValue(sub);
+            std::string content, file;
+            if (longest && ReadProtectedText(sub, "Content", longest + 1, &content) &&
+                ReadProtectedText(sub, "Content_File", longest + 1, &file) && NamesExistingFile(file))
+                entry.second.content = content;
+            else
+                entry.second.content.clear();
+        }
+    }
+}
+
+}  // namespace
+
+bool NamesExistingFile(const std::string& path) {
+    if (path.empty() || !OnFixedDrive(path)) return false;
+    WIN32_FIND_DATAA found;
+    FindHandle search(FindFirstFileA(path.c_str(), &found));
+    if (!search) return false;
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) return true;
+    return SameText(path.substr(slash + 1), found.cFileName);
+}
+
+const AppTabInfo* FindApp(const AppTabList& list, const std::string& id) {
+    if (id.empty()) return nullptr;
+    for (const auto& entry : list)
+        if (SameText(entry.second.appId, id)) return &entry.second;
+    return nullptr;
+}
+
+DWORD LoadAppTabs(AppTabList* list) {
+    try {
+        list->clear();
+        ReadAppsPass(list);
+        if (!list->empty()) ReadNewsPass(list);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        list->clear();
+        return DASH_ERR_NO_MEMORY;
+    }
+}
+
+bool LoadDefaultNews(std::string* news) {
+    news->clear();
+    const DWORD size = ValueSize("SecurityNews\\HUB", "Content");
+    if (!size) return false;
+    std::string file;
+    if (!ReadProtectedText("SecurityNews\\HUB", "Content_File", kSmallValueSize, &file) || !NamesExistingFile(file))
+        return false;
+    return ReadProtectedText("SecurityNews\\HUB", "Content", size + 1, news);
+}
+
+bool LoadOemLogo(std::string* logo) {
+    logo->clear();
+    const DWORD size = ValueSize("OEM", "BastionLogo");
+    if (!size || !ReadProtectedText("OEM", "BastionLogo", size + 1, logo)) return false;
+    std::string file;
+    if (!ReadProtectedText("OEM", "BastionLogoFile", kSmallValueSize, &file) || !NamesExistingFile(file)) {
+        logo->clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vd::dash

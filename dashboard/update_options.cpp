@@ -1,0 +1,144 @@
+#include "dashboard/update_options.h"
+
+#include "dashboard/dashboard_app.h"
+#include "interfaces/dashboard_window.h"
+#include "dashboard/settings_dialogs.h"
+#include "support/process.h"
+
+namespace vd::dash {
+
+namespace {
+
+// Starts "<program folder>\VdUpdate.exe /Manual"; a failed start is not reported.
+void StartManualUpdate(const std::string& programDir) { StartProcess(programDir + "\\VdUpdate.exe /Manual"); }
+
+void OpenOptions(HWND dialog, UpdateOptionsController* controller) {
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(controller));
+    controller->SetDialog(dialog);
+    SetWindowTextA(dialog, controller->title().c_str());
+    DashboardApp& app = controller->app();
+    char text[780] = "";
+    app.resources().FormatModuleMessage(MSG_UPDATE_OPTIONS_TEXT, text, sizeof(text), nullptr);
+    SetDlgItemTextA(dialog, IDC_UPDATE_TEXT, text);
+    SetDialogHeader(dialog, app.Message(MSG_UPDATE_OPTIONS_HEADER));
+    BringToFront(dialog);
+}
+
+INT_PTR CALLBACK OptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        auto* controller = reinterpret_cast<UpdateOptionsController*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        switch (message) {
+            case WM_INITDIALOG:
+                if (!lParam) {
+                    EndDialog(dialog, IDC_UPDATE_CLOSE);
+                    return TRUE;
+                }
+                OpenOptions(dialog, reinterpret_cast<UpdateOptionsController*>(lParam));
+                return TRUE;
+            case WM_COMMAND:
+                if (!controller) return FALSE;
+                switch (LOWORD(wParam)) {
+                    case IDCANCEL:
+                    case IDC_UPDATE_CLOSE:
+                        EndDialog(dialog, IDC_UPDATE_CLOSE);
+                        return TRUE;
+                    case IDC_UPDATE_NOW:
+                        StartManualUpdate(controller->app().programDir());
+                        EndDialog(dialog, IDC_UPDATE_NOW);
+                        return TRUE;
+                    case IDC_UPDATE_SETTINGS:
+                        RunUpdateSettings(*controller, dialog);
+                        SetFocus(GetDlgItem(dialog, IDC_UPDATE_CLOSE));
+                        return TRUE;
+                }
+                return FALSE;
+            case WM_DASH_ACTIVATE_DIALOG:
+                if (controller) {
+                    HWND front = controller->frontDialog();
+                    BringToFront(front ? front : dialog);
+                }
+                return TRUE;
+            case WM_DESTROY:
+                // The main thread must never post to a window that is gone.
+                if (controller) controller->SetDialog(nullptr);
+                return FALSE;
+        }
+        return FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+void BringToFront(HWND window) {
+    if (!window) return;
+    HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const DWORD thisThread = GetCurrentThreadId();
+    if (foregroundThread && foregroundThread != thisThread && AttachThreadInput(thisThread, foregroundThread, TRUE)) {
+        SetForegroundWindow(window);
+        AttachThreadInput(thisThread, foregroundThread, FALSE);
+    } else {
+        SetForegroundWindow(window);
+    }
+}
+
+UpdateOptionsController::UpdateOptionsController(DashboardApp& app)
+    : CommandController(WM_DASH_DIALOG_DONE, DASH_CMD_UPDATE), app_(app) {
+    char title[MAX_PATH] = "";
+    app.resources().FormatModuleMessage(MSG_UPDATE_OPTIONS_TITLE, title, sizeof(title), nullptr);
+    title_ = title;
+}
+
+UpdateOptionsController::~UpdateOptionsController() { Stop(); }
+
+DWORD UpdateOptionsController::Start() {
+    startEvent_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (!startEvent_) return 1014;
+    if (thread_.Start([this] { RunThread(); }) != 0) return 1014;
+    const DWORD waited = WaitForSingleObject(startEvent_.get(), INFINITE);
+    startEvent_.reset();
+    return waited == WAIT_OBJECT_0 ? 0 : 1014;
+}
+
+void UpdateOptionsController::RunThread() {
+    DashboardApp& app = app_;
+    app.AddBusy();
+    SetEvent(startEvent_.get());
+    DWORD result = ERROR_INTERNAL_ERROR;
+    try {
+        result = RunDialog();
+    } catch (...) {
+    }
+    // After this post the main thread may destroy the controller: only the app is used below.
+    app.PostDialogDone(DASH_CMD_UPDATE, result);
+    app.ReleaseBusy();
+}
+
+DWORD UpdateOptionsController::RunDialog() {
+    DialogBoxParamA(app_.resources().module(), MAKEINTRESOURCEA(IDD_UPDATE_OPTIONS), nullptr, OptionsProc,
+                    reinterpret_cast<LPARAM>(this));
+    return GetLastError();
+}
+
+DWORD UpdateOptionsController::Stop() {
+    // The thread has posted its end; it lets go of the program's count right after.
+    thread_ = WorkerThread();
+    startEvent_.reset();
+    return 0;
+}
+
+DWORD UpdateOptionsController::Show(LONG) {
+    Activate();
+    return 0;
+}
+
+DWORD UpdateOptionsController::Activate() {
+    if (HWND dialog = dialog_.load()) PostMessageA(dialog, WM_DASH_ACTIVATE_DIALOG, 0, 0);
+    return 0;
+}
+
+DWORD UpdateOptionsController::OnFinished(DWORD_PTR) { return 0; }
+
+}  // namespace vd::dash

@@ -1,0 +1,100 @@
+// The security-alert check against the loopback update server: what it
+// asks, what it keeps, what it logs.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/settings.h"
+#include "support/testing/registry_fixture.h"
+#include "update/handlers.h"
+#include "update/tests/loopback_server.h"
+#include "update/update_config.h"
+#include "update/update_rules.h"
+
+namespace vd::testing {
+namespace {
+
+const char kAlertPath[] = "/apps/agent/en-us/agent4/chkalert.asp";
+const char kLog[] = "Update\\ResultLog";
+
+void WriteString(const char* sub, const char* name, const std::string& text) {
+    WriteAgentProtected(sub, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+void WriteDword(const char* sub, const char* name, DWORD value) {
+    WriteAgentProtected(sub, name, REG_DWORD, &value, sizeof(value));
+}
+
+class AlertCheckTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ASSERT_NE(0u, ServerPort());
+        WriteString("Update", "KeepAliveHost", "127.0.0.1");
+        WriteDword("Update", "KeepAlivePort", ServerPort());
+        DWORD loopback = htonl(INADDR_LOOPBACK);
+        WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
+                     SETTING_PROTECTED);
+        WriteString("Update", "AlertPingUrl", ServerUrl(kAlertPath));
+        ClearRequests();
+    }
+    void TearDown() override {
+        WriteScenario("{}");
+        SuiteRegistryTest::TearDown();
+    }
+
+    DWORD RunCheck() {
+        std::unique_ptr<CHandler> handler(CHandler::CreateBuiltIn("alertping", config_));
+        return handler ? handler->Run() : 0;
+    }
+
+    Config config_;
+};
+
+TEST_F(AlertCheckTest, FoundAlertIsKeptForTheWindowAndTheLastOneIsReported) {
+    WriteString("Alert", "AlertID", "EV-1");
+    WriteScenario(R"({"alert": ["Status=0", "EventID=EV-2", "AlertWindow=1"]})");
+    EXPECT_EQ(ALERT_FOUND, RunCheck());
+    InetResponse* alert = config_.PendingAlert();
+    ASSERT_TRUE(alert);
+    char id[64] = "";
+    EXPECT_TRUE(alert->GetTag("EventID", id, sizeof(id), '\n'));
+    EXPECT_STREQ("EV-2", id);
+    alert->Release();
+
+    const std::vector<std::string> requests = RequestLines();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_NE(std::string::npos, requests[0].find("\"method\": \"GET\""));
+    EXPECT_NE(std::string::npos, requests[0].find(R"("fields": [["OS", "0"], ["Version", "4.2"], ["EventID", "EV-1"]])"))
+        << requests[0];
+    EXPECT_TRUE(ResultLogContains(kLog, "SUCCESS!  Alerts found for VandrelNet Bastion Dashboard. URL: " +
+                                            ServerUrl(kAlertPath)));
+}
+
+TEST_F(AlertCheckTest, NoAlertKeepsNothing) {
+    WriteScenario(R"({"alert": ["Status=1"]})");
+    EXPECT_EQ(NO_UPDATE, RunCheck());
+    EXPECT_EQ(nullptr, config_.PendingAlert());
+    const std::vector<std::string> requests = RequestLines();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(std::string::npos, requests[0].find("EventID")) << "no alert shown yet: none reported";
+    EXPECT_TRUE(ResultLogContains(kLog, "SUCCESS!  No Alerts available. URL: " + ServerUrl(kAlertPath)));
+}
+
+TEST_F(AlertCheckTest, SwitchedOffOrFailingChecksFindNothing) {
+    WriteDword("Alert", "DisplaySecurityAlert", 0);
+    EXPECT_EQ(NO_UPDATE, RunCheck());
+    EXPECT_TRUE(RequestLines().empty()) << "switched off: the server is not asked";
+
+    WriteDword("Alert", "DisplaySecurityAlert", 1);
+    WriteScenario(R"({"code": {"/apps/agent/en-us/agent4/chkalert.asp": 500}})");
+    EXPECT_EQ(NO_UPDATE, RunCheck());
+    EXPECT_EQ(nullptr, config_.PendingAlert());
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  Could not perform AlertPing update check. URL: " +
+                                            ServerUrl(kAlertPath)));
+}
+
+}  // namespace
+}  // namespace vd::testing

@@ -1,0 +1,68 @@
+#include "update/engine/engine_instance.h"
+
+#include "interfaces/engine_window.h"
+#include "interfaces/vduilib.h"
+#include "support/resource_module.h"
+#include "support/security.h"
+#include "update/update_log.h"
+#include "update/engine/window_ops.h"
+
+namespace vd {
+
+namespace {
+
+// A hung engine must not hang the one that asks.
+constexpr UINT kIdentifyTimeoutMs = 5000;
+
+bool EngineRuns() {
+    Handle semaphore(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore));
+    return static_cast<bool>(semaphore);
+}
+
+}  // namespace
+
+HWND FindRunningEngineWindow(const ResourceModule& resources) {
+    char title[512] = "";
+    if (!resources.FormatModuleMessage(kEngineTitleId, title, sizeof(title), nullptr)) return nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, VDUI_DIALOG_CLASS, title); window;
+         window = FindWindowExA(nullptr, window, VDUI_DIALOG_CLASS, title)) {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutA(window, WM_IDENTIFY, kIdentifyCookie, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                kIdentifyTimeoutMs, &answer) &&
+            answer == kIdentifyCookie)
+            return window;
+    }
+    return nullptr;
+}
+
+Handle ClaimEngineInstance(const ResourceModule& resources, bool* anotherRuns) {
+    *anotherRuns = false;
+    Handle semaphore(CreateSemaphoreA(nullptr, 1, 1, kEngineSemaphore));
+    if (!semaphore) return semaphore;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        GrantNullDacl(semaphore.get());  // engines of every logon see it
+        return semaphore;
+    }
+    semaphore.reset();
+    *anotherRuns = true;
+    // A running engine in schedule mode has an invisible window and is left alone.
+    HWND running = FindRunningEngineWindow(resources);
+    if (running && IsWindowVisible(running)) {
+        BringToForeground(running);
+        UpdateLogLine("2nd instance identified manual update window.  Attempted to SetForeground.");
+    }
+    return semaphore;
+}
+
+bool CloseRunningEngine(const ResourceModule& resources, DWORD timeoutMs) {
+    if (!EngineRuns()) return true;
+    if (HWND running = FindRunningEngineWindow(resources)) PostMessageA(running, WM_CLOSE, 0, 0);
+    const DWORD start = GetTickCount();
+    while (EngineRuns()) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+}  // namespace vd

@@ -1,0 +1,338 @@
+// One run of the server ping thread: fill the queue, run the asynchronous
+// handlers (schedule mode) and the synchronous ones, decide after each
+// result, and present at most one alert and one update at the end.
+#include "update/engine/ping_thread.h"
+
+#include <cstring>
+
+#include "update/engine/engine_rules.h"
+#include "interfaces/engine_window.h"
+#include "update/engine/overdue.h"
+#include "update/queue_fill.h"
+#include "update/engine/server_ping.h"
+#include "support/settings.h"
+#include "update/schedule/scheduled_task.h"
+#include "update/update_log.h"
+#include "update/engine/update_manager_link.h"
+#include "update/engine/window_ops.h"
+
+namespace vd {
+
+namespace {
+
+// Resource strings of the window's messages.
+constexpr DWORD kOverdueTextId = 6, kNoConnectionTextId = 8, kNoUpdateTextId = 10, kErrorTextId = 31;
+constexpr DWORD kCheckNowId = 40, kCloseId = 41, kRetryId = 42;
+constexpr DWORD kInstallTextId = 2023, kDownloadedTextId = 2024, kDownloadedQuestionId = 2025,
+                kUnnamedDownloadId = 2026, kDownloadFailedTextId = 2038;
+
+// An update found during the synchronous pass and kept for the choice.
+struct HeldUpdate {
+    ComPtr<InetResponse> response;
+    std::string serviceName;
+    BackgroundDownload record;
+    explicit operator bool() const { return static_cast<bool>(response); }
+};
+
+class PingRun {
+public:
+    explicit PingRun(CServerPing& ping) : ping_(ping), config_(ping.config()), queue_(ping.queue()) {}
+    void Run();
+
+private:
+    HWND window() const { return ping_.window(); }
+    void Text(int control, DWORD id, const DWORD_PTR* inserts = nullptr) {
+        SetControlMessage(window(), control, ping_.resources(), id, inserts);
+    }
+    void ShowAndFocus(int control);
+    void BringForwardIfVisible(int control);
+
+    bool CheckDownloadedUpdate();
+    void AsynchronousPass();
+    void SynchronousPass();
+    DWORD ProcessHandler(int priority);
+    void TellFailure(DWORD result);
+    HeldUpdate TakePending() const;
+    void ChooseUpdate();
+    void PresentAlert();
+    void PresentUpdate();
+    void TellNoUpdate();
+
+    CServerPing& ping_;
+    Config& config_;
+    UpdateQueue& queue_;
+    DWORD last_ = UPDATE_ERROR;
+    int processed_ = 0;
+    int total_ = 0;
+    bool found_ = false;
+    bool suiteQueued_ = false;
+    bool background_ = false;
+    std::string lastEntry_;
+    std::string agentDirectory_;
+    HeldUpdate same_, other_, next_;
+};
+
+void PingRun::ShowAndFocus(int control) {
+    ShowControl(window(), control, true);
+    FocusControl(window(), control);
+}
+
+void PingRun::BringForwardIfVisible(int control) {
+    if (!IsWindowShown(window())) return;
+    FocusControl(window(), control);
+    BringToForeground(window());
+}
+
+// A download the update manager finished earlier is offered instead of a
+// check; true when it was (the run then checks nothing).
+bool PingRun::CheckDownloadedUpdate() {
+    const QueuedDownload download = CheckQueuedDownload();
+    if (download.state == QueuedDownloadState::None) return false;
+    StopAnimation(window());
+    std::string name = download.displayName;
+    char unnamed[512] = "";
+    if (name.empty() && ping_.resources().FormatModuleMessage(kUnnamedDownloadId, unnamed, sizeof(unnamed), nullptr))
+        name = unnamed;
+    for (const char* brand : {"VandrelNet ", "Vandrel "})
+        if (name.compare(0, strlen(brand), brand) == 0) {
+            name.erase(0, strlen(brand));
+            break;
+        }
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(name.c_str())};
+    if (download.state == QueuedDownloadState::WaitingToInstall) {
+        SetWindowLongPtrA(GetDlgItem(window(), kActionButtonId), GWLP_ID, kInstallButtonId);
+        char offer[2048] = "", question[1024] = "";
+        ping_.resources().FormatModuleMessage(kDownloadedTextId, offer, sizeof(offer), inserts);
+        ping_.resources().FormatModuleMessage(kDownloadedQuestionId, question, sizeof(question), nullptr);
+        SetDlgItemTextA(window(), kStatusTextId, (std::string(offer) + "\n\n" + question).c_str());
+        Text(kInstallButtonId, kInstallTextId);
+        ShowControl(window(), kInstallButtonId, true);
+    } else {
+        ShowControl(window(), kActionButtonId, false);
+        Text(kStatusTextId, kDownloadFailedTextId, inserts);
+        Text(kCloseButtonId, kCloseId);
+    }
+    ShowControl(window(), kCloseButtonId, true);
+    BringForwardIfVisible(kCloseButtonId);
+    ping_.RequestStop();
+    config_.messageShown = true;
+    return true;
+}
+
+// The status text changes last: it is the message the buttons belong to.
+void PingRun::TellFailure(DWORD result) {
+    if (result == NO_INTERNET_CONN) {
+        Text(kActionButtonId, kRetryId);
+        ShowControl(window(), kActionButtonId, true);
+        BringForwardIfVisible(kActionButtonId);
+        Text(kStatusTextId, kNoConnectionTextId);
+    } else {
+        Text(kCloseButtonId, kCloseId);
+        ShowControl(window(), kCloseButtonId, true);
+        ShowControl(window(), kActionButtonId, false);
+        BringForwardIfVisible(kCloseButtonId);
+        Text(kStatusTextId, kErrorTextId);
+        RecordLastConnected();
+        UpdateLog("User error displayed. CurrentResult: %u", unsigned(result));
+    }
+    config_.messageShown = true;
+}
+
+DWORD PingRun::ProcessHandler(int priority) {
+    char name[64] = "", resultName[64] = "";
+    DWORD result = queue_.ProcessNext(priority, name, sizeof(name));
+    ResultName(result, resultName, sizeof(resultName));
+    UpdateLog("Priority: %s; HandlerName: %s; ResultCode: %u (%s)", PriorityName(priority), name, unsigned(result),
+              resultName);
+    if (!IsFailureResult(result)) {
+        CTASK_AddUpdateTask(TASK_UPDATE_CHECK, true);
+        if (CountsAsContact(result, config_.manualMode, config_.autoCheck, name)) RecordLastConnected();
+        return result;
+    }
+    if (config_.manualMode) StopAnimation(window());
+    DWORD deadline = 0;
+    if (!config_.manualMode && IsUpdateOverdue(&deadline)) {
+        const DWORD_PTR inserts[] = {deadline};
+        Text(kActionButtonId, kCheckNowId);
+        ShowAndFocus(kActionButtonId);
+        ShowControl(window(), kCloseButtonId, true);
+        ShowWindow(window(), SW_SHOW);
+        BringToForeground(window());
+        Text(kStatusTextId, kOverdueTextId, inserts);
+        config_.messageShown = true;
+        UpdateLog("Update more than %u days overdue; User messaged.", unsigned(deadline));
+        return OVERDUE_TOLD;
+    }
+    if (config_.manualMode) {
+        TellFailure(result);
+    } else if (result == NO_INTERNET_CONN || result == NO_SERVER_CONN) {
+        CTASK_AddUpdateTask(TASK_CONNECTIVITY, true);
+    }
+    return result;
+}
+
+void PingRun::AsynchronousPass() {
+    const int count = queue_.Count(ASYNCHRONOUS);
+    while (!ping_.Cancelled() && processed_ < count) {
+        last_ = ProcessHandler(ASYNCHRONOUS);
+        ++processed_;
+        if (EndsPass(last_)) break;
+    }
+}
+
+HeldUpdate PingRun::TakePending() const {
+    HeldUpdate held;
+    InetResponse* response = config_.PendingUpdate(&held.serviceName);
+    held.response.reset(response);
+    held.record = config_.PendingBackgroundDownload();
+    return held;
+}
+
+void PingRun::SynchronousPass() {
+    char entry[MAX_PATH] = "";
+    ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
+    lastEntry_ = entry;
+    total_ = processed_ + queue_.Count(SYNCHRONOUS);
+    while (!ping_.Cancelled() && last_ != NO_INTERNET_CONN && last_ != NO_SERVER_CONN && last_ != OVERDUE_TOLD &&
+           processed_ < total_) {
+        last_ = ProcessHandler(SYNCHRONOUS);
+        ++processed_;
+        if (EndsPass(last_)) break;
+        if (last_ == UPDATE_FOUND) {  // the handler made its response Config's pending update
+            found_ = true;
+            HeldUpdate pending = TakePending();
+            const FoundUpdateStep step = StepForFoundUpdate(lastEntry_, pending.serviceName, bool(same_), bool(other_));
+            if (step == FoundUpdateStep::PresentThis) break;
+            if (step == FoundUpdateStep::HoldAsNextAndStop) {
+                next_ = pending;
+                break;
+            }
+            if (step == FoundUpdateStep::HoldAsOther) other_ = pending;
+            if (step == FoundUpdateStep::HoldAsSame) same_ = pending;
+            if (step == FoundUpdateStep::DropAnother) {
+                config_.SetPendingUpdate(nullptr, std::string());
+                config_.SetBackgroundDownload(BackgroundDownload());
+            }
+            continue;
+        }
+        if (processed_ < total_) continue;
+        if (found_) {
+            UpdateLogLine("CServerPing::_ServerPingThreadProc: Atleast one app has an update available, NOT adding ZPT "
+                          "ADF file to the Queue for update checks...");
+        } else if (!suiteQueued_) {
+            suiteQueued_ = true;
+            UpdateLogLine("CServerPing::_ServerPingThreadProc: NO app has update available, Checking for Agent updates "
+                          "alone...");
+            if (queue_.AddItemWithPriority(SuiteDefinitionPath(agentDirectory_).c_str(), SYNCHRONOUS) >= 0) {
+                ++total_;
+                UpdateLogLine("CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT ADF file to "
+                              "the Queue for synchronous handler (update checks)...");
+            } else {
+                UpdateLogLine("CServerPing::_ServerPingThreadProc: Error while adding agent's SYNCHRONOUS handler to "
+                              "the list");
+            }
+        }
+    }
+}
+
+void PingRun::ChooseUpdate() {
+    HeldUpdate pending = TakePending();
+    const UpdateChoice choice = vd::ChooseUpdate(bool(next_), bool(other_), bool(same_), bool(pending),
+                                                 pending.response.get() == same_.response.get());
+    const HeldUpdate* chosen = nullptr;
+    if (choice == UpdateChoice::Next) chosen = &next_;
+    if (choice == UpdateChoice::Other) chosen = &other_;
+    if (choice == UpdateChoice::Same) chosen = &same_;
+    if (chosen) {
+        config_.SetPendingUpdate(chosen->response.get(), chosen->serviceName);
+        config_.SetBackgroundDownload(chosen->record);
+    }
+    next_ = other_ = same_ = HeldUpdate();
+    if (choice != UpdateChoice::None && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
+}
+
+void PingRun::PresentAlert() {
+    ComPtr<InetResponse> alert(config_.PendingAlert());
+    if (!alert) return;
+    config_.SetPendingAlert(nullptr);
+    PresentationRequest request;
+    request.response = alert;
+    char how[64] = "";
+    if (alert->GetTag("AlertWindow", how, sizeof(how), '\n') && how[0] == '0') {
+        char eventId[2048] = "";
+        if (alert->GetTag("EventID", eventId, sizeof(eventId), '\n') && *eventId)
+            WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId, DWORD(strlen(eventId) + 1));
+        request.kind = PresentationKind::PingAlert;
+        ping_.Present(request, WM_SHOW_PING_ALERT);
+    } else {
+        request.kind = PresentationKind::SecurityAlert;
+        ping_.Present(request, WM_SHOW_SECURITY_ALERT);
+    }
+}
+
+void PingRun::PresentUpdate() {
+    if (IsWindowShown(window())) {
+        ShowAndFocus(kCloseButtonId);
+        BringToForeground(window());
+    }
+    PresentationRequest request;
+    request.response.reset(config_.PendingUpdate(&request.serviceName));
+    if (!request.response) return;
+    const std::string service = request.serviceName;
+    const BackgroundDownload record = config_.PendingBackgroundDownload();
+    if (config_.manualMode) {
+        request.kind = PresentationKind::ManualUpdate;
+        ping_.Present(request, WM_NOTIFY_USER_UPDATE);
+        WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
+        UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
+    } else if (background_ && record.complete() && QueueBackgroundDownload(record) == 0) {
+        WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
+    } else {
+        request.kind = PresentationKind::UpdateAlert;
+        ping_.Present(request, WM_SHOW_UPDATE_ALERT);
+        UpdateLog("Update alert presented (schedule mode).  Service: '%s'", service.c_str());
+    }
+    config_.SetPendingUpdate(nullptr, std::string());
+}
+
+void PingRun::TellNoUpdate() {
+    StopAnimation(window());
+    Text(kCloseButtonId, kCloseId);
+    if (IsWindowShown(window())) ShowAndFocus(kCloseButtonId);
+    Text(kStatusTextId, kNoUpdateTextId);
+    config_.messageShown = true;
+}
+
+void PingRun::Run() {
+    ComApartment apartment;
+    if (FAILED(apartment.result())) return;
+    if (IsWindowShown(window())) ShowAndFocus(kCloseButtonId);
+    DWORD autoCheck = 1;
+    ReadAgentProtectedDword("Update", "AutoCheckUpd", &autoCheck);
+    background_ = autoCheck == 2 || autoCheck == 3;
+    agentDirectory_ = QueueUpdates(queue_, !config_.manualMode, &suiteQueued_);
+    if (config_.manualMode) {
+        StartAnimation(window());
+        if (background_) CheckDownloadedUpdate();
+    } else {
+        AsynchronousPass();
+    }
+    SynchronousPass();
+    if (!ping_.Cancelled()) {
+        ChooseUpdate();
+        queue_.Clear();
+        PresentAlert();
+        if (last_ == UPDATE_FOUND)
+            PresentUpdate();
+        else if (config_.manualMode && processed_ >= total_ && last_ != NO_INTERNET_CONN && last_ != NO_SERVER_CONN &&
+                 last_ != UPDATE_ERROR)
+            TellNoUpdate();
+    }
+    StopAnimation(window());
+}
+
+}  // namespace
+
+void RunPing(CServerPing& ping) { PingRun(ping).Run(); }
+
+}  // namespace vd

@@ -1,0 +1,171 @@
+#include "update/engine/server_ping.h"
+
+#include <string>
+
+#include "interfaces/engine_window.h"
+#include "update/engine/ping_thread.h"
+#include "support/settings.h"
+#include "update/schedule/scheduled_task.h"
+#include "update/update_log.h"
+#include "update/engine/update_window.h"
+
+namespace vd {
+
+namespace {
+
+constexpr WORD kUpdateWindowTemplate = 7007;
+CServerPing* g_serverPing = nullptr;
+
+}  // namespace
+
+CServerPing* ServerPing() { return g_serverPing; }
+void SetServerPing(CServerPing* ping) { g_serverPing = ping; }
+
+CServerPing::CServerPing(Config& config, UpdateQueue& queue, const ResourceModule& resources)
+    : config_(config), queue_(queue), resources_(resources) {}
+
+CServerPing::~CServerPing() {
+    if (window_ && IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+    showAlertWindowEx_ = nullptr;
+    showAlertWindow_ = nullptr;
+    vduilib_.reset();
+}
+
+bool CServerPing::LoadVduilib() {
+    char directory[MAX_PATH];
+    DWORD size = sizeof(directory);
+    if (ModuleDirectory(directory, &size) != 0) {
+        UpdateLogLine("ERROR!  GetApplicationDirectory failed!");
+        return false;
+    }
+    const std::string path = std::string(directory) + "\\VdUILib.dll";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        UpdateLog("Could not find required file: '%s'", path.c_str());
+        return false;
+    }
+    vduilib_.reset(LoadLibraryA(path.c_str()));
+    if (!vduilib_) {
+        UpdateLogLine("Error calling LoadLibrary()");
+        return false;
+    }
+    HMODULE module = vduilib_.get();
+    auto init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(module, "InitVduilib")));
+    showAlertWindowEx_ =
+        reinterpret_cast<PFN_ShowAlertWindowEx>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindowEx")));
+    showAlertWindow_ =
+        reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindow")));
+    if (!init || (!showAlertWindowEx_ && !showAlertWindow_)) {
+        UpdateLogLine("Error finding vduilib entrypoints.");
+        return false;
+    }
+    if (init() != 0) {
+        UpdateLogLine("Error calling InitVduilib.");
+        return false;
+    }
+    return true;
+}
+
+bool CServerPing::CreateUpdateWindow() {
+    window_ = CreateDialogParamA(resources_.module(), MAKEINTRESOURCEA(kUpdateWindowTemplate), GetDesktopWindow(),
+                                 UpdateWindowProc, reinterpret_cast<LPARAM>(this));
+    return window_ != nullptr;
+}
+
+bool CServerPing::Init() {
+    cancelEvent_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    presentationEvent_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (!cancelEvent_ || !presentationEvent_) return false;
+    CTASK_AddUpdateTask(TASK_UPDATE_CHECK, false);
+    if (!LoadVduilib()) {
+        UpdateLog("ERROR!  Initialization of vduilib.dll failed! LastErr: %u", unsigned(GetLastError()));
+        return false;
+    }
+    return CreateUpdateWindow() && StartPingThread();
+}
+
+void CServerPing::_ServerPingThreadProc() {
+    // The window hears of the run's end however the run ends.
+    struct DoneMessage {
+        HWND window;
+        ~DoneMessage() { PostMessageA(window, WM_PING_THREAD_DONE, 0, 0); }
+    } done{window_};
+    try {
+        RunPing(*this);
+    } catch (...) {
+        UpdateLogLine("ERROR!  CServerPing::_ServerPingThreadProc: the run ended unexpectedly.");
+    }
+}
+
+bool CServerPing::StartPingThread() {
+    if (pingThread_.started()) return false;
+    ResetEvent(cancelEvent_.get());
+    return pingThread_.Start([this] { _ServerPingThreadProc(); }) == ERROR_SUCCESS;
+}
+
+bool CServerPing::OnPingThreadDone() {
+    // The thread posts its last message just before it ends.
+    if (!pingThread_.started() || !pingThread_.Join(1000)) return false;
+    pingThread_ = WorkerThread();
+    return true;
+}
+
+void CServerPing::RequestStop() {
+    if (cancelEvent_) SetEvent(cancelEvent_.get());
+}
+
+bool CServerPing::WaitForPingThread(DWORD timeoutMs) {
+    if (!pingThread_.Join(timeoutMs)) return false;
+    pingThread_ = WorkerThread();
+    return true;
+}
+
+void CServerPing::Present(PresentationRequest request, UINT message) {
+    {
+        CriticalSectionLock lock(slotLock_);
+        if (requestPending_) {
+            UpdateLogLine("CServerPing: a presentation is still pending; request skipped.");
+            return;
+        }
+        request_ = std::move(request);
+        requestMessage_ = message;
+        requestPending_ = true;
+        presenting_ = false;
+    }
+    ResetEvent(presentationEvent_.get());
+    if (PostMessageA(window_, message, 0, 0)) {
+        HANDLE waits[] = {presentationEvent_.get(), cancelEvent_.get()};
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    }
+    CriticalSectionLock lock(slotLock_);
+    requestPending_ = false;
+    presenting_ = false;
+    request_ = PresentationRequest();
+}
+
+void CServerPing::OnDoorbell(UINT message) {
+    PresentationRequest request;
+    {
+        CriticalSectionLock lock(slotLock_);
+        // A doorbell without a request of its kind comes from elsewhere.
+        if (!requestPending_ || presenting_ || requestMessage_ != message) return;
+        presenting_ = true;
+        request = request_;
+    }
+    PresentationContext context;
+    context.updateWindow = window_;
+    context.resources = &resources_;
+    context.config = &config_;
+    context.showAlertWindowEx = showAlertWindowEx_;
+    context.showAlertWindow = showAlertWindow_;
+    if (PresentPingResult(context, request) == PresentationState::Finished) EndPresentation();
+}
+
+void CServerPing::EndPresentation() {
+    if (presentationEvent_) SetEvent(presentationEvent_.get());
+}
+
+void EndPresentation() {
+    if (CServerPing* ping = ServerPing()) ping->EndPresentation();
+}
+
+}  // namespace vd

@@ -1,0 +1,369 @@
+// Whole-program runs of VdUpdate.exe in the test prefix against the loopback
+// update server: the update window of a manual check, the hand-over to a
+// running engine, a scheduled run started from its own job's command line,
+// the logon start that waits for a connection, and the uninstaller's call.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "interfaces/engine_window.h"
+#include "interfaces/suite_classes.h"
+#include "interfaces/vduilib.h"
+#include "support/resource_module.h"
+#include "support/settings.h"
+#include "support/testing/adf_files.h"
+#include "support/testing/agent_folder_swap.h"
+#include "support/testing/registered_ping_copy.h"
+#include "support/testing/registry_fixture.h"
+#include "support/testing/testkit.h"
+#include "update/schedule/scheduled_task.h"
+#include "update/schedule/tests/job_probe.h"
+#include "update/tests/loopback_server.h"
+
+namespace vd {
+namespace {
+
+using namespace vd::testing;
+
+const char kLog[] = "Update\\ResultLog";
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kOtherJob[] = "Disk Cleanup (someone)";
+constexpr DWORD kRunMs = 60000;
+
+std::string Message(DWORD id, const DWORD_PTR* inserts = nullptr) {
+    ResourceModule resources;
+    resources.LoadNextToProgram(nullptr, true);
+    char text[2048] = "";
+    resources.FormatModuleMessage(id, text, sizeof(text), inserts);
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
+    return trimmed;
+}
+
+std::string Definition(const char* name) {
+    return std::string("<application name=\"") + name + "\"><update clsid=\"" + kPingClassText +
+           "\"/></application>";
+}
+
+void WriteUpdateString(const char* name, const std::string& text) {
+    WriteAgentProtected("Update", name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+void WriteUpdateDword(const char* name, DWORD value) {
+    WriteAgentProtected("Update", name, REG_DWORD, &value, sizeof(value));
+}
+
+std::string ControlText(HWND window, int id) {
+    char text[1024] = "";
+    GetDlgItemTextA(window, id, text, sizeof(text));
+    return text;
+}
+
+// The engine's log, for the message of a failed expectation.
+std::string LogText() {
+    std::string text;
+    for (const std::string& line : ResultLogLines(kLog)) text += line + "\n";
+    return text;
+}
+
+bool RunValueExists() {
+    RegKey run;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, run.receive()) == ERROR_SUCCESS &&
+           RegQueryValueExA(run.get(), "VDUpdateExe", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+    return code;
+}
+
+// A listening socket on 127.0.0.1: the connection monitor's probe succeeds
+// while it is open.
+class ProbePort {
+public:
+    ProbePort() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        // A port nobody listens on: bound once to learn a free number, then closed.
+        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = Loopback(0);
+        int size = sizeof(address);
+        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        closesocket(probe);
+    }
+    ~ProbePort() {
+        if (listener_ != INVALID_SOCKET) closesocket(listener_);
+        WSACleanup();
+    }
+    unsigned port() const { return port_; }
+    bool Open() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = Loopback(port_);
+        return bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+               listen(listener_, 16) == 0;
+    }
+
+private:
+    static sockaddr_in Loopback(unsigned port) {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(u_short(port));
+        return address;
+    }
+    unsigned port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+};
+
+class EngineProgramTest : public SuiteRegistryTest {
+protected:
+    void SetUp() override {
+        SuiteRegistryTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(apartment_.result()));
+        ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
+        ASSERT_TRUE(ping_.registered());
+        folder_.Write("vdbastn.adf", Definition("VandrelNet Agent"));
+        folder_.Write("App\\kdr.adf", Definition("VandrelNet AntiVirus"));
+        ClearRequests();
+        WriteScenario(R"({"status": {"hub": "1", "kdr": "1"}})");
+        WriteUpdateString("UpdatePingUrl", ServerUrl("/apps/agent/en-us/agent4/chkupd.asp"));
+        WriteUpdateString("KeepAliveHost", "127.0.0.1");
+        WriteUpdateDword("KeepAlivePort", ServerPort());
+        DWORD loopback = htonl(INADDR_LOOPBACK);
+        WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
+                     SETTING_PROTECTED);
+        prefix_ = TaskNamePrefix();
+        job_ = GetExistingTaskName();
+        title_ = Message(kEngineTitleId);
+        RemoveSuiteJobs();
+    }
+    void TearDown() override {
+        // An engine still ending would replace its job after the clean-up.
+        WaitFor([] { return !Handle(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore)); }, kRunMs);
+        RemoveSuiteJobs();
+        DeleteJob(kOtherJob);
+        SuiteRegistryTest::TearDown();
+    }
+    void RemoveSuiteJobs() {
+        for (const std::string& job : JobNames())
+            if (IsSuiteJobName(job, prefix_)) DeleteJob(job);
+    }
+    std::string Engine() const { return BinDir() + "\\VdUpdate.exe"; }
+    Handle Start(const std::string& arguments) const { return StartProcess("\"" + Engine() + "\" " + arguments); }
+    // The visible update window of a manual check, once it shows `text`.
+    HWND WindowShowing(const std::string& text) const {
+        HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
+        if (!window) return nullptr;
+        if (!WaitFor([&] { return ControlText(window, kStatusTextId) == text; }, kRunMs)) return nullptr;
+        return window;
+    }
+    size_t ChecksReceived() const {
+        size_t checks = 0;
+        for (const std::string& line : RequestLines()) checks += line.find("chkupd.asp") != std::string::npos;
+        return checks;
+    }
+
+    RegisteredPingCopy ping_{"vd-engine-ping"};
+    ComApartment apartment_;
+    adf::testing::ScratchFolder folder_{"vd-engine-suite"};
+    AgentFolderSwap agent_{folder_.path()};
+    std::string prefix_, job_, title_;
+};
+
+TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
+    Handle engine = Start("/Manual");
+    ASSERT_TRUE(engine);
+    HWND window = WindowShowing(Message(10));
+    ASSERT_TRUE(window) << "no update window with the no-update text";
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kCloseButtonId)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_EQ(ControlText(window, kCloseButtonId), Message(41));
+    // The application's check, then the suite's own, added when no application had an update.
+    EXPECT_EQ(ChecksReceived(), 2u);
+    const std::vector<std::string> requests = RequestLines();
+    EXPECT_NE(requests.front().find("[\"appid\", \"kdr\"]"), std::string::npos) << requests.front();
+    EXPECT_NE(requests.back().find("[\"ManualMode\", \"1\"]"), std::string::npos) << requests.back();
+    EXPECT_TRUE(ResultLogContains(kLog, "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
+                                        "ADF file to the Queue for synchronous handler (update checks)..."));
+    EXPECT_TRUE(RunValueExists());
+
+    // The close button ends the engine.
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, SecondManualStartHandsOverAndExits) {
+    Handle first = Start("/Manual");
+    ASSERT_TRUE(first);
+    HWND window = WindowShowing(Message(10));
+    ASSERT_TRUE(window);
+    Handle second = Start("/Manual");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(WaitForExit(second.get(), kRunMs), 0u);
+    EXPECT_TRUE(
+        ResultLogContains(kLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
+    EXPECT_TRUE(ResultLogContains(kLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
+    EXPECT_EQ(WaitForExit(first.get(), 0), DWORD(STILL_ACTIVE));
+    // The running engine answers the protocol's cookie.
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(window, WM_IDENTIFY, kIdentifyCookie, 0, SMTO_BLOCK, 5000, &answer));
+    EXPECT_EQ(answer, kIdentifyCookie);
+    // A doorbell without a pending request is ignored.
+    EXPECT_EQ(SendMessageA(window, WM_SHOW_UPDATE_ALERT, 0, 0x1234), 1);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(first.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, ScheduledRunFromTheJobsCommandLineReplacesTheJob) {
+    // The job the engine keeps, started by hand as the scheduler would.
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Unknown", kRunMs, &code));
+    SavedJob job = ReadJob(job_);
+    ASSERT_TRUE(job.found) << job_;
+    EXPECT_EQ(job.parameters, "/Schedule");
+    EXPECT_EQ(job.flags, DWORD(TASK_FLAG_RUN_ONLY_IF_LOGGED_ON));
+    ASSERT_TRUE(CraftJob(job_, job.application, 2));  // due in two minutes
+    job = ReadJob(job_);
+    Handle engine = StartProcess("\"" + job.application + "\" " + job.parameters);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+
+    EXPECT_FALSE(WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), 0));
+    EXPECT_EQ(ChecksReceived(), 2u);
+    EXPECT_TRUE(ResultLogContains(kLog, "CServerPing::_QueueUpdates:  schedule mode, adding alert handler"));
+    const SavedJob next = ReadJob(job_);
+    ASSERT_TRUE(next.found);
+    EXPECT_EQ(next.parameters, "/Schedule");
+    EXPECT_GE(next.StartsInMinutes(), 239.0);  // the next check: one interval (240) plus 0..59 minutes
+    EXPECT_LE(next.StartsInMinutes(), 299.0);
+    EXPECT_EQ(next.trigger.MinutesInterval, 5u);
+}
+
+TEST_F(EngineProgramTest, LogonStartWithOverdueJobWaitsForTheConnection) {
+    ProbePort probe;
+    WriteUpdateDword("KeepAlivePort", probe.port());
+    ASSERT_TRUE(CraftJob(job_, Engine(), -60));  // should have run an hour ago
+    Handle engine = Start("");
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(WaitFor([] {
+        return ResultLogContains(kLog, "HandleOverdueTask: Just before waiting for internet connection to get "
+                                       "established.");
+    }, kRunMs)) << LogText();
+    EXPECT_EQ(WaitForExit(engine.get(), 0), DWORD(STILL_ACTIVE));
+    EXPECT_EQ(ChecksReceived(), 0u);
+
+    ASSERT_TRUE(probe.Open());
+    EXPECT_TRUE(WaitFor([] {
+        return ResultLogContains(kLog, "HandleOverdueTask: Just AFTER waiting for internet connection to get "
+                                       "established.");
+    }, kRunMs));
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+    EXPECT_EQ(ChecksReceived(), 2u);
+    EXPECT_TRUE(ResultLogContains(kLog, "WinMain: VdUpdate task was overdue, Internet is now available, running "
+                                        "update module in schedule mode..."));
+}
+
+TEST_F(EngineProgramTest, ManualCheckWithoutConnectionOffersRetryThatChecksAgain) {
+    ProbePort probe;
+    WriteUpdateDword("KeepAlivePort", probe.port());
+    Handle engine = Start("/Manual");
+    HWND window = WindowShowing(Message(8));
+    ASSERT_TRUE(window) << LogText();
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_EQ(ControlText(window, kActionButtonId), Message(42));
+    EXPECT_EQ(ChecksReceived(), 0u);
+
+    ASSERT_TRUE(probe.Open());
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kActionButtonId, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return ControlText(window, kStatusTextId) == Message(10); }, kRunMs)) << LogText();
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_EQ(ChecksReceived(), 2u);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, ScheduledRunTellsTheUserWhenChecksFailedPastTheDeadline) {
+    ProbePort probe;
+    WriteUpdateDword("KeepAlivePort", probe.port());
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t eightDaysAgo = FileTimeTicks(now) - 8 * 864000000000ULL;
+    const FILETIME last = {DWORD(eightDaysAgo), DWORD(eightDaysAgo >> 32)};
+    WriteAgentProtected("Update", "LastConnected", REG_BINARY, &last, sizeof(last));
+    Handle engine = Start("/Schedule");
+    const DWORD_PTR days[] = {7};
+    HWND window = WindowShowing(Message(6, days));
+    ASSERT_TRUE(window) << LogText();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(ControlText(window, kActionButtonId), Message(40));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
+    EXPECT_TRUE(ResultLogContains(kLog, "Update more than 7 days overdue; User messaged."));
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {
+    folder_.Write("App\\jyn.adf", Definition("VandrelNet Privacy"));
+    WriteScenario(R"({"status": {"hub": "1", "kdr": "0", "jyn": "0"}})");
+    const char last[] = "VandrelNet Privacy";
+    WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, last, sizeof(last));
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Manual", kRunMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(ResultLogContains(kLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
+        << LogText();
+    char entry[MAX_PATH] = "";
+    ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
+    EXPECT_STREQ(entry, "VandrelNet AntiVirus");
+}
+
+TEST_F(EngineProgramTest, ClosingDuringASlowCheckEndsTheEngineWithinTheBound) {
+    WriteScenario(R"({"status": {"hub": "1", "kdr": "1"}, "delay": {"/apps/agent/en-us/agent4/chkupd.asp": 30}})");
+    Handle engine = Start("/Manual");
+    HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kLog, "VDUPDATE Connection opened."); }, kRunMs)) << LogText();
+    const DWORD closed = GetTickCount();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    // The run's thread is given 4 s; a check still waiting for the server
+    // then ends with the process instead of holding the engine open.
+    EXPECT_EQ(WaitForExit(engine.get(), 20000), 0u);
+    EXPECT_LT(GetTickCount() - closed, 15000u);
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
+        << LogText();
+}
+
+TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {
+    ASSERT_TRUE(CraftJob(job_, "C:\\kept.exe", 60));
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\"", kRunMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(ResultLogContains(kLog, "HandleOverdueTask: VdUpdate task is NOT overdue."));
+    EXPECT_EQ(ReadJob(job_).application, "C:\\kept.exe");
+    EXPECT_EQ(ChecksReceived(), 0u);
+}
+
+TEST_F(EngineProgramTest, UninstallClosesTheEngineAndLeavesNoSuiteJobNorRunValue) {
+    Handle running = Start("/Manual");
+    ASSERT_TRUE(WindowShowing(Message(10)));
+    ASSERT_TRUE(CraftJob(prefix_ + " (OTHERPC-bob)", "C:\\old.exe", 60));
+    ASSERT_TRUE(CraftJob(kOtherJob, "C:\\cleanup.exe", 60));
+    ASSERT_TRUE(RunValueExists());
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Uninstall", kRunMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(WaitForExit(running.get(), 0), 0u) << "the running engine was closed first";
+    const std::vector<std::string> jobs = JobNames();
+    for (const std::string& job : jobs) EXPECT_FALSE(IsSuiteJobName(job, prefix_)) << job;
+    EXPECT_NE(std::find(jobs.begin(), jobs.end(), kOtherJob), jobs.end());
+    EXPECT_FALSE(RunValueExists());
+}
+
+}  // namespace
+}  // namespace vd
