@@ -5,15 +5,24 @@
 //   VdReg set [--protected] SUBKEY NAME --sz TEXT | --dword N
 //   VdReg delete SUBKEY NAME
 //   VdReg log [CATEGORY]
+//   VdReg import FILE
 //
 // SUBKEY is relative to HKLM\SOFTWARE\VandrelNet\Agent ("" = the key itself).
 // Exit code 0 on success, else the Win32 error code.
+//
+// An import file holds one setting a line, six fields separated by tabs:
+//   protected|plain  always|default  SUBKEY  NAME  sz|dword  DATA
+// with "." as the SUBKEY of the Agent key itself; "#" starts a comment line.
+// "default" writes only a value that is missing or fails its check, so an
+// installer run over an installed suite keeps the user's settings and
+// repairs damaged ones.
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +36,7 @@ const char kUsage[] =
     "       VdReg set [--protected] SUBKEY NAME --sz TEXT | --dword N\n"
     "       VdReg delete SUBKEY NAME\n"
     "       VdReg log [CATEGORY]\n"
+    "       VdReg import FILE\n"
     "SUBKEY is relative to HKLM\\SOFTWARE\\VandrelNet\\Agent (\"\" for the key itself).\n";
 
 std::string ErrorText(LONG code, bool isProtected) {
@@ -108,6 +118,58 @@ int Set(bool isProtected, const char* sub, const char* name, const char* kind, c
     return status == ERROR_SUCCESS ? 0 : Fail(sub, name, status, isProtected);
 }
 
+// True when the value exists and reads back whole (a protected value passes
+// its check).
+bool ReadsBack(bool isProtected, const char* sub, const char* name) {
+    char path[MAX_PATH];
+    vd::AgentKeyPath(sub, path, sizeof(path));
+    DWORD type = 0, size = 0;
+    return vd::ReadSetting(HKEY_LOCAL_MACHINE, path, name, &type, nullptr, &size,
+                           isProtected ? vd::SETTING_PROTECTED : 0) == ERROR_SUCCESS;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// Applies every line; stops at the first bad or failed line (exit code:
+// its error), naming the line.
+int Import(const char* file) {
+    FILE* input = fopen(file, "rb");
+    if (!input) {
+        fprintf(stderr, "VdReg: cannot open \"%s\"\n", file);
+        return ERROR_FILE_NOT_FOUND;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(input, fclose);
+    char buffer[2048];
+    for (int number = 1; fgets(buffer, sizeof buffer, input); ++number) {
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = SplitTabs(line);
+        const bool wellFormed = f.size() == 6 && (f[0] == "protected" || f[0] == "plain") &&
+                                (f[1] == "always" || f[1] == "default") && (f[4] == "sz" || f[4] == "dword");
+        if (!wellFormed) {
+            fprintf(stderr, "VdReg: %s line %d is not a setting\n", file, number);
+            return ERROR_INVALID_DATA;
+        }
+        const bool isProtected = f[0] == "protected";
+        const char* sub = f[2] == "." ? "" : f[2].c_str();
+        if (f[1] == "default" && ReadsBack(isProtected, sub, f[3].c_str())) continue;
+        const int rc = Set(isProtected, sub, f[3].c_str(), f[4] == "sz" ? "--sz" : "--dword", f[5].c_str());
+        if (rc != 0) {
+            fprintf(stderr, "VdReg: %s line %d failed\n", file, number);
+            return rc;
+        }
+    }
+    return 0;
+}
+
 int Delete(const char* sub, const char* name) {
     char path[MAX_PATH];
     vd::AgentKeyPath(sub, path, sizeof(path));
@@ -160,6 +222,7 @@ int main(int argc, char** argv) {
     if (strcmp(command, "set") == 0 && args.size() == 5) return Set(isProtected, args[1], args[2], args[3], args[4]);
     if (strcmp(command, "delete") == 0 && args.size() == 3 && !isProtected) return Delete(args[1], args[2]);
     if (strcmp(command, "log") == 0 && args.size() <= 2) return Log(args.size() == 2 ? args[1] : "ResultLog");
+    if (strcmp(command, "import") == 0 && args.size() == 2 && !isProtected) return Import(args[1]);
     fputs(kUsage, stderr);
     return ERROR_INVALID_PARAMETER;
 }

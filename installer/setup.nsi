@@ -1,0 +1,166 @@
+; Setup for the VandrelNet agent layer. Built by dev/build for each
+; architecture from the installed layout in out/<arch>:
+;   makensis -DARCH=x86_64|i686 -DVERSION=a.b.c.d -DPAYLOAD=<out/arch>
+;            -DFILES=<generated .nsh> -DOUTFILE=<Setup-arch.exe> setup.nsi
+; The generated FILES script defines the macros InstallPayload and
+; RemovePayload with one line per file of the layout, so the uninstaller
+; deletes exactly what Setup installed.
+Unicode true
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "${FILES}"
+
+!define PRODUCT "Vandrel Bastion"
+!define MAKER "VandrelNet"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+
+!if "${ARCH}" == "x86_64"
+  Target amd64-unicode
+  InstallDir "$PROGRAMFILES64\${MAKER}"
+!else
+  Target x86-unicode
+  InstallDir "$PROGRAMFILES\${MAKER}"
+!endif
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}"
+VIFileVersion "${VERSION}"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "CompanyName" "${MAKER}"
+VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "${MAKER}"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Function .onInit
+  !if "${ARCH}" == "x86_64"
+    SetRegView 64
+  !endif
+FunctionEnd
+
+Function un.onInit
+  !if "${ARCH}" == "x86_64"
+    SetRegView 64
+  !endif
+FunctionEnd
+
+; Runs a program of the suite when the layout has it, waiting for its end.
+!macro RunSuiteProgram PROGRAM ARGUMENTS
+  ${If} ${FileExists} "$INSTDIR\${PROGRAM}"
+    DetailPrint "${PROGRAM} ${ARGUMENTS}"
+    ExecWait '"$INSTDIR\${PROGRAM}" ${ARGUMENTS}'
+  ${EndIf}
+!macroend
+
+; The in-process servers and proxy/stub modules, then the local servers.
+!macro ForEachServer DLLACTION EXEARG
+  !insertmacro ${DLLACTION} "VdAgntps.dll"
+  !insertmacro ${DLLACTION} "VdOutps.dll"
+  !insertmacro ${DLLACTION} "Vdaping.dll"
+  !insertmacro ${DLLACTION} "VdScIndx.dll"
+  !insertmacro RunSuiteProgram "VdAgent.exe" "${EXEARG}"
+  !insertmacro RunSuiteProgram "vghtml.exe" "${EXEARG}"
+  !insertmacro RunSuiteProgram "vdupdmgr.exe" "${EXEARG}"
+  !insertmacro RunSuiteProgram "VdSampleApp.exe" "${EXEARG}"
+!macroend
+
+!macro RegisterModule FILE
+  ${If} ${FileExists} "$INSTDIR\${FILE}"
+    DetailPrint "register ${FILE}"
+    ClearErrors
+    RegDLL "$INSTDIR\${FILE}"
+    ${If} ${Errors}
+      DetailPrint "could not register ${FILE}"
+      SetErrorLevel 2
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+!macro UnregisterModule FILE
+  ${If} ${FileExists} "$INSTDIR\${FILE}"
+    DetailPrint "unregister ${FILE}"
+    UnRegDLL "$INSTDIR\${FILE}"
+  ${EndIf}
+!macroend
+
+Section "Install"
+  ; A running suite (an upgrade) lets go of its files first.
+  !insertmacro RunSuiteProgram "VdStop.exe" ""
+
+  SetOutPath "$INSTDIR"
+  SetOverwrite on
+  !insertmacro InstallPayload
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  !insertmacro ForEachServer RegisterModule "/RegServer"
+
+  ; The suite's settings, through the suite's own settings code.
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\defaults.txt" "defaults.txt"
+  DetailPrint "VdReg import defaults.txt"
+  nsExec::ExecToLog '"$INSTDIR\VdReg.exe" import "$PLUGINSDIR\defaults.txt"'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "settings could not be written ($0)"
+    SetErrorLevel 3
+  ${EndIf}
+
+  ; Started at every logon; the programs find their folder in short form.
+  GetFullPathName /SHORT $1 "$INSTDIR"
+  WriteRegStr HKLM "${RUN_KEY}" "VDAgentExe" "$1\VdAgent.exe"
+  ${If} ${FileExists} "$INSTDIR\VdUpdate.exe"
+    WriteRegStr HKLM "${RUN_KEY}" "VDUpdateExe" "$1\VdUpdate.exe"
+  ${EndIf}
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${MAKER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The scheduled job: the engine keeps it itself from its first run on.
+  ${If} ${FileExists} "$INSTDIR\VdUpdate.exe"
+    DetailPrint "VdUpdate.exe /Schedule"
+    Exec '"$INSTDIR\VdUpdate.exe" /Schedule'
+  ${EndIf}
+
+  ; The agent shows the welcome wizard at this first start.
+  DetailPrint "VdAgent.exe"
+  Exec '"$INSTDIR\VdAgent.exe"'
+SectionEnd
+
+Section "Uninstall"
+  ; The engine removes its jobs and news files; the agent ends through its
+  ; own Shutdown, never killed.
+  !insertmacro RunSuiteProgram "VdUpdate.exe" "/Uninstall"
+  !insertmacro RunSuiteProgram "VdStop.exe" ""
+
+  !insertmacro ForEachServer UnregisterModule "/UnregServer"
+
+  DeleteRegValue HKLM "${RUN_KEY}" "VDAgentExe"
+  DeleteRegValue HKLM "${RUN_KEY}" "VDUpdateExe"
+  DeleteRegKey HKLM "Software\${MAKER}\Agent"
+  DeleteRegValue HKLM "Software\${MAKER}" "PingIp"
+  DeleteRegKey /ifempty HKLM "Software\${MAKER}"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+
+  !insertmacro RemovePayload
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR\App"
+  RMDir "$INSTDIR"
+SectionEnd

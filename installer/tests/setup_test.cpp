@@ -1,0 +1,146 @@
+// Setup as a user runs it: a silent installation into Program Files, the
+// suite's servers, settings, Run values and agent in place; Setup run again
+// over it keeps what the user changed and repairs what was damaged or
+// deleted; the uninstaller leaves nothing of the suite behind.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interfaces/agent_window.h"
+#include "interfaces/suite_classes.h"
+#include "support/owners.h"
+#include "support/resource_module.h"
+#include "support/settings.h"
+#include "support/testing/testkit.h"
+
+namespace {
+
+using namespace vd::testing;
+
+constexpr DWORD kSetupMs = 120000;
+constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vandrel Bastion";
+
+std::string InstallDir() {
+    char folder[MAX_PATH];
+    ExpandEnvironmentStringsA("%ProgramFiles%\\VandrelNet", folder, sizeof folder);
+    return folder;
+}
+
+std::string SetupProgram() { return SuiteDir() + "\\..\\Setup-x86_64.exe"; }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool KeyExists(HKEY root, const std::string& path) {
+    vd::RegKey key;
+    return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+bool RunValueExists(const char* name) {
+    vd::RegKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, key.receive()) == ERROR_SUCCESS &&
+           RegQueryValueExA(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+DWORD AutoCheck() {
+    DWORD value = 0;
+    return vd::ReadAgentProtectedDword("Update", "AutoCheckUpd", &value) == ERROR_SUCCESS ? value : 0xFFFFFFFF;
+}
+
+// The server file registered for a class, lower-cased, for comparing folders.
+std::string ServerOf(const char* clsid) {
+    char server[MAX_PATH] = "";
+    vd::ServerPathOfClass(clsid, server, sizeof server);
+    CharLowerA(server);
+    return server;
+}
+
+std::string Lower(std::string text) {
+    CharLowerA(&text[0]);
+    return text;
+}
+
+bool InsideInstallDir(const std::string& server) {
+    char longForm[MAX_PATH] = "";
+    std::string path = server;
+    if (!path.empty() && path[0] == '"') path = path.substr(1, path.find('"', 1) - 1);
+    if (!GetLongPathNameA(path.c_str(), longForm, sizeof longForm)) return false;
+    return Lower(longForm).rfind(Lower(InstallDir()) + "\\", 0) == 0;
+}
+
+void RunSetup() {
+    DWORD exitCode = 1;
+    ASSERT_TRUE(RunProcess("\"" + SetupProgram() + "\" /S", kSetupMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+// Ends the agent that Setup started, through its own shutdown.
+void StopAgent() {
+    DWORD exitCode = 1;
+    EXPECT_TRUE(RunProcess("\"" + InstallDir() + "\\VdStop.exe\"", 60000, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+class SetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Exists(SetupProgram())) << SetupProgram();
+        ASSERT_FALSE(Exists(InstallDir())) << "a suite is installed already";
+        DeleteSuiteTree();
+    }
+};
+
+TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
+    RunSetup();
+    const std::string dir = InstallDir();
+    for (const char* file : {"VdAgent.exe", "BnRes.dll", "VduiLib.dll", "vdbastn.adf", "VdReg.exe", "Uninstall.exe"})
+        EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
+    EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kAgentClassText))) << ServerOf(vd::kAgentClassText);
+    EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kPingClassText))) << ServerOf(vd::kPingClassText);
+    EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kSecurityIndexClassText)));
+    EXPECT_EQ(AutoCheck(), 3u);
+    EXPECT_TRUE(RunValueExists("VDAgentExe"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_NE(WaitForWindow(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass, 30000), nullptr)
+        << "Setup starts the agent";
+    StopAgent();
+
+    // Again over the installed suite: the user's choice stays, a deleted
+    // file comes back.
+    DWORD manual = 1;
+    ASSERT_EQ(vd::WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &manual, sizeof manual), ERROR_SUCCESS);
+    ASSERT_TRUE(DeleteFileA((dir + "\\VdReg.exe").c_str()));
+    RunSetup();
+    EXPECT_EQ(AutoCheck(), 1u);
+    EXPECT_TRUE(Exists(dir + "\\VdReg.exe"));
+    StopAgent();
+
+    // A damaged setting is repaired by the next Setup.
+    const BYTE junk[] = {'V', 'D', 'R', 'G', 1, 0, 0};
+    vd::RegKey update;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update", 0, KEY_SET_VALUE,
+                            update.receive()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(update.get(), "AutoCheckUpd", 0, REG_BINARY, junk, sizeof junk), ERROR_SUCCESS);
+    update.reset();
+    ASSERT_EQ(AutoCheck(), 0xFFFFFFFFu);
+    RunSetup();
+    EXPECT_EQ(AutoCheck(), 3u);
+
+    // The uninstaller copies itself away and runs from there: wait for the
+    // folder to go.
+    DWORD exitCode = 1;
+    ASSERT_TRUE(RunProcess("\"" + dir + "\\Uninstall.exe\" /S", kSetupMs, &exitCode));
+    EXPECT_TRUE(WaitFor([&] { return !Exists(dir); }, 60000)) << dir << " is still there";
+    EXPECT_EQ(FindWindowA(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass), nullptr);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(RunValueExists("VDAgentExe"));
+    EXPECT_FALSE(RunValueExists("VDUpdateExe"));
+    EXPECT_EQ(ServerOf(vd::kAgentClassText), "");
+    EXPECT_EQ(ServerOf(vd::kPingClassText), "");
+    EXPECT_EQ(ServerOf(vd::kSecurityIndexClassText), "");
+}
+
+}  // namespace
