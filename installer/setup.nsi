@@ -117,6 +117,13 @@ Section "Install"
     SetErrorLevel 3
   ${EndIf}
 
+  ; The suite's own welcome page: its picture, shown first by the agent's
+  ; welcome wizard at the next start.
+  nsExec::ExecToLog '"$INSTDIR\VdReg.exe" set --protected WoW Background --sz "DLLPath=$INSTDIR\VdWowBack.dll,Background=WELCOME"'
+  Pop $0
+  nsExec::ExecToLog '"$INSTDIR\VdReg.exe" set --protected WoW Title --sz "Welcome to ${PRODUCT}"'
+  Pop $0
+
   ; Started at every logon; the programs find their folder in short form.
   GetFullPathName /SHORT $1 "$INSTDIR"
   WriteRegStr HKLM "${RUN_KEY}" "VDAgentExe" "$1\VdAgent.exe"

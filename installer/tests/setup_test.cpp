@@ -14,6 +14,7 @@
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "support/testing/testkit.h"
+#include "update/schedule/tests/job_probe.h"
 
 namespace {
 
@@ -70,6 +71,27 @@ bool InsideInstallDir(const std::string& server) {
     return Lower(longForm).rfind(Lower(InstallDir()) + "\\", 0) == 0;
 }
 
+// The scheduler jobs that start the installed engine.
+int SuiteJobs() {
+    int count = 0;
+    for (const std::string& name : JobNames())
+        if (Lower(ReadJob(name).application).find("vdupdate.exe") != std::string::npos) ++count;
+    return count;
+}
+
+// The suite's applications are installed by their own setups; the agent
+// requires the antivirus application's class, which this prefix gets as a
+// registration of a harmless program.
+void RegisterOutsideApplication() {
+    const std::string key = std::string("CLSID\\") + vd::kAntivirusClassText + "\\LocalServer32";
+    const std::string server = BinDir() + "\\VdRecorder.exe";
+    vd::RegKey handle;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              handle.receive(), nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                             DWORD(server.size() + 1)), ERROR_SUCCESS);
+}
+
 void RunSetup() {
     DWORD exitCode = 1;
     ASSERT_TRUE(RunProcess("\"" + SetupProgram() + "\" /S", kSetupMs, &exitCode));
@@ -89,7 +111,9 @@ protected:
         ASSERT_TRUE(Exists(SetupProgram())) << SetupProgram();
         ASSERT_FALSE(Exists(InstallDir())) << "a suite is installed already";
         DeleteSuiteTree();
+        RegisterOutsideApplication();
     }
+    vd::ComApartment com_;
 };
 
 TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
@@ -105,6 +129,7 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_NE(WaitForWindow(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass, 30000), nullptr)
         << "Setup starts the agent";
+    EXPECT_TRUE(WaitFor([] { return SuiteJobs() == 1; }, 60000)) << "the engine keeps one job";
     StopAgent();
 
     // Again over the installed suite: the user's choice stays, a deleted
@@ -141,6 +166,7 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     EXPECT_EQ(ServerOf(vd::kAgentClassText), "");
     EXPECT_EQ(ServerOf(vd::kPingClassText), "");
     EXPECT_EQ(ServerOf(vd::kSecurityIndexClassText), "");
+    EXPECT_EQ(SuiteJobs(), 0);
 }
 
 }  // namespace
