@@ -1,8 +1,9 @@
 # Sourced after wine-env.sh (and wine_env_start) by dev/demo and
 # dev/tray-screenshot: installs out/x86_64 into C:\Program Files\VandrelNet of
 # the prefix and starts the agent with the sample application.
-#   suite_install <root>     copies the layout, adds what other suite parts
-#                            would provide, registers the COM servers
+#   suite_install <root>     installs the suite with out/Setup-x86_64.exe /S
+#                            (servers, settings, Run values, job), then ends
+#                            the agent Setup started
 #   suite_run <program> ...  runs a program of the installed suite
 #   suite_start_agent        starts the sample application and the agent and
 #                            waits (bounded) for the agent's window
@@ -14,26 +15,15 @@ SUITE_WIN='C:\Program Files\VandrelNet'
 suite_run() { "$WINE64" "$SUITE_WIN\\$1" "${@:2}" >/dev/null 2>&1; }
 
 suite_install() {
-  local root=$1 suite="$WINEPREFIX/drive_c/Program Files/VandrelNet" name clsid
-  mkdir -p "$suite"
-  cp -r "$root/out/x86_64/." "$suite/"
-  # Required components that other parts of the suite provide: placeholders
-  # where this build has none, so the agent's start-up check passes.
-  for name in VdUpdate.exe VdDash.exe Vdaping.dll VduiLib.dll; do
-    [ -e "$suite/$name" ] || echo placeholder >"$suite/$name"
-  done
-  echo placeholder >"$suite/placeholder-server.dll"
-  for clsid in '{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}' '{9ECF572B-8638-4FEB-BBAC-D6A9631B4D98}'; do
-    "$WINE64" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" >/dev/null 2>&1 ||
-      "$WINE64" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /ve /d "$SUITE_WIN\\placeholder-server.dll" /f \
-        >/dev/null 2>&1
-  done
-  "$WINE64" regsvr32 /s "$SUITE_WIN\\VdAgntps.dll" >/dev/null 2>&1
-  "$WINE64" regsvr32 /s "$SUITE_WIN\\VdOutps.dll" >/dev/null 2>&1
-  suite_run vghtml.exe /RegServer || true
-  suite_run vdupdmgr.exe /RegServer || true
-  suite_run VdSampleApp.exe /RegServer || true
-  suite_run VdAgent.exe /RegServer || true
+  local root=$1
+  # The agent requires the antivirus application's class, which that
+  # application's own setup registers; the sample application stands in.
+  "$WINE64" reg add "HKCR\\CLSID\\{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}\\LocalServer32" /ve \
+    /d "$SUITE_WIN\\VdSampleApp.exe" /f >/dev/null 2>&1
+  timeout 300 "$WINE64" "$(winepath_of "$root/out/Setup-x86_64.exe")" /S >/dev/null 2>&1
+  # Setup started the agent with its welcome wizard; the demo starts it again
+  # on its own terms.
+  suite_run VdStop.exe || true
 }
 
 suite_start_agent() {
