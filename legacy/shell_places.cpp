@@ -61,6 +61,16 @@ std::string ShortcutTarget(const std::string& path) {
     return target;
 }
 
+// Through the item list, which every shell has: SHGetSpecialFolderPath came
+// with the desktop update and would keep the DLL from loading without it.
+bool SpecialFolderPath(int csidl, char (&folder)[MAX_PATH]) {
+    LPITEMIDLIST list = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
+    const BOOL found = SHGetPathFromIDListA(list, folder);
+    CoTaskMemFree(list);
+    return found != FALSE;
+}
+
 }  // namespace
 
 bool IsNtFamily() {
@@ -82,7 +92,7 @@ DirectoryMacros BuildDirectoryMacros(bool ntFamily) {
         AddFolder(&macros, "$DOWNLOAD", shortPath, GetShortPathNameA(downloads.c_str(), shortPath, sizeof(shortPath)));
     for (const ShellPlace& place : kShellPlaces) {
         folder[0] = '\0';
-        if (SHGetSpecialFolderPathA(nullptr, folder, ntFamily ? place.commonFolder : place.userFolder, FALSE))
+        if (SpecialFolderPath(ntFamily ? place.commonFolder : place.userFolder, folder))
             AddFolder(&macros, place.macro, folder, strlen(folder));
     }
     return macros;
