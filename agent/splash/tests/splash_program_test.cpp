@@ -101,7 +101,8 @@ TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kPictures[row])) != FALSE; },
                             kSplashMs));
-        EXPECT_TRUE(IsWindowVisible(GetDlgItem(splash, kTexts[row])));
+        // The picture and its status line are shown one call after the other.
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kTexts[row])) != FALSE; }, 500));
         for (int later = row + 1; later < 4; ++later) {
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(splash, kPictures[later]))) << later;
         }
