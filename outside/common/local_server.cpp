@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/com_server.h"
+#include "support/owners.h"
 
 namespace vd::stand_in {
 
@@ -66,6 +67,19 @@ int ServeClassObject(REFCLSID clsid, IUnknown* classObject) {
     // before the apartment goes.
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     return 0;
+}
+
+int RunLocalServerProgram(const char* classText, REFCLSID clsid, const char* displayName,
+                          IUnknown* (*makeClassObject)()) {
+    for (int i = 1; i < __argc; ++i) {
+        const char* option = OptionOf(__argv[i]);
+        if (!option) continue;
+        if (!lstrcmpiA(option, "RegServer")) return int(RegisterLocalServer(classText, displayName, true));
+        if (!lstrcmpiA(option, "UnregServer")) return int(RegisterLocalServer(classText, "", false));
+    }
+    ComApartment apartment;
+    if (FAILED(apartment.result())) return 1;
+    return ServeClassObject(clsid, makeClassObject());
 }
 
 const char* OptionOf(const char* argument) {

@@ -22,6 +22,12 @@ void UnlockServer();
 // exit code.
 int ServeClassObject(REFCLSID clsid, IUnknown* classObject);
 
+// A stand-in's whole entry: "/RegServer" and "/UnregServer" answer the
+// registration's result; anything else serves the class object (made by
+// `makeClassObject` inside the program's apartment) as ServeClassObject does.
+int RunLocalServerProgram(const char* classText, REFCLSID clsid, const char* displayName,
+                          IUnknown* (*makeClassObject)());
+
 // "RegServer", "UnregServer" or nothing: the option of argv[i] after "-" or "/".
 const char* OptionOf(const char* argument);
 

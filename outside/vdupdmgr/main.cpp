@@ -7,20 +7,17 @@
 #include "interfaces/suite_classes.h"
 #include "outside/common/local_server.h"
 #include "outside/vdupdmgr/manager_object.h"
-#include "support/owners.h"
+
+namespace {
+
+IUnknown* ManagerClassObject() {
+    static vd::update_manager::ManagerClassObject classObject;
+    return &classObject;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    using namespace vd;
-    for (int i = 1; i < __argc; ++i) {
-        const char* option = stand_in::OptionOf(__argv[i]);
-        if (!option) continue;
-        if (!lstrcmpiA(option, "RegServer"))
-            return int(stand_in::RegisterLocalServer(kUpdateManagerClassText, "Vandrel Update Manager", true));
-        if (!lstrcmpiA(option, "UnregServer"))
-            return int(stand_in::RegisterLocalServer(kUpdateManagerClassText, "", false));
-    }
-    ComApartment apartment;
-    if (FAILED(apartment.result())) return 1;
-    update_manager::ManagerClassObject classObject;
-    return stand_in::ServeClassObject(kUpdateManagerClassId, &classObject);
+    return vd::stand_in::RunLocalServerProgram(vd::kUpdateManagerClassText, vd::kUpdateManagerClassId,
+                                               "Vandrel Update Manager", ManagerClassObject);
 }

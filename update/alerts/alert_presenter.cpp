@@ -81,15 +81,15 @@ void BuildRecord(const PresentationContext& context, const PresentationRequest& 
     record->band = ReadTag(response, "AlertActionCaption", 2048);
     if (record->band.empty()) record->band = ModuleText(context, kDefaultBandId);
 
-    const std::vector<LinkSpec> specs =
+    const std::vector<ServerLink> serverLinks =
         AlertLinks(TagsOf(response), IsNewFormat(ReadTag(response, "Version", 2048)));
-    for (const LinkSpec& spec : specs) {
-        record->linkTexts.push_back(spec.textId ? ModuleText(context, spec.textId) : spec.text);
+    for (const ServerLink& link : serverLinks) {
+        record->linkTexts.push_back(link.textId ? ModuleText(context, link.textId) : link.text);
         record->linkIcons.emplace_back(
-            spec.iconId ? static_cast<HICON>(ModuleImage(context, spec.iconId, IMAGE_ICON, 16)) : nullptr);
+            link.iconId ? static_cast<HICON>(ModuleImage(context, link.iconId, IMAGE_ICON, 16)) : nullptr);
     }
-    for (size_t i = 0; i < specs.size(); ++i)
-        record->links.push_back({record->linkIcons[i].get(), record->linkTexts[i].c_str(), LONG(specs[i].id)});
+    for (size_t i = 0; i < serverLinks.size(); ++i)
+        record->links.push_back({record->linkIcons[i].get(), record->linkTexts[i].c_str(), LONG(serverLinks[i].id)});
     record->params = {LONG(AlertWidth(ReadTag(response, "AlertWindowWidth", 2048), WorkAreaWidth())),
                       LONG(style.style),
                       static_cast<HBITMAP>(record->logo.get()),

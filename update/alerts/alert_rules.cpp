@@ -61,8 +61,8 @@ AlertStyle StyleOfSeverity(const std::string& value) {
     return {1, 203};
 }
 
-std::vector<LinkSpec> AlertLinks(const TagReader& tag, bool newFormat) {
-    std::vector<LinkSpec> links;
+std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat) {
+    std::vector<ServerLink> links;
     if (newFormat) {
         for (long n = 1; n <= kMaxActionLinks; ++n) {
             const std::string text = tag(NumberedTag("ActionText", n).c_str(), 2048);

@@ -37,7 +37,7 @@ AlertStyle StyleOfSeverity(const std::string& value);
 
 // One link of an alert window: an icon and a text of the resource module
 // (ids), or the text of the answer (iconId 0: the window's default icon).
-struct LinkSpec {
+struct ServerLink {
     uint32_t iconId = 0;
     uint32_t textId = 0;
     std::string text;
@@ -47,7 +47,7 @@ constexpr long kMaxActionLinks = 10;
 // New format: one link per consecutive "ActionText<n>" from 1 (at most
 // kMaxActionLinks). Old format: show the update, remind me later, more
 // details (only with a "MoreDetailsUrl"), close.
-std::vector<LinkSpec> AlertLinks(const TagReader& tag, bool newFormat);
+std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat);
 
 // Link identifiers of the old format.
 enum : int32_t { kLinkMoreDetails = 1000, kLinkShowUpdate = 5002, kLinkClose = 5003, kLinkRemindLater = 5004 };

@@ -64,7 +64,7 @@ TEST(AlertRules, LinksOfBothFormats) {
     std::map<std::string, std::string> tags = {{"ActionText1", "Read more"}, {"ActionText2", "Get the fix"},
                                                {"ActionText4", "never reached"}};
     const TagReader reader = [&](const char* name, size_t) { return tags.count(name) ? tags[name] : ""; };
-    std::vector<LinkSpec> links = AlertLinks(reader, true);
+    std::vector<ServerLink> links = AlertLinks(reader, true);
     ASSERT_EQ(2u, links.size());
     EXPECT_EQ("Get the fix", links[1].text);
     EXPECT_EQ(2, links[1].id);
