@@ -18,6 +18,8 @@ const char kBody[] = "appid=kdr&sysdate=20260101&OS=0&IE=9,11,9600,18376&Version
                      "&VdScIndx.dll=&vduilib.dll=&bnui.dll=&dunzip32.dll=&vdupdmgr.exe=&vdupdui.exe="
                      "&vdinfo.exe=&vdinsctl.dll=&vdappins.exe=&vdbwmgr.dll=";
 
+}  // namespace
+
 bool BarePost(unsigned port) {
     HINTERNET internet = InternetOpenA("VDBENCH", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     HINTERNET connection = InternetConnectA(internet, "127.0.0.1", INTERNET_PORT(port), nullptr, nullptr,
@@ -35,8 +37,6 @@ bool BarePost(unsigned port) {
     InternetCloseHandle(internet);
     return ok;
 }
-
-}  // namespace
 
 int RunBarePosts(unsigned port, int count) {
     for (int i = 0; i < count; ++i)

@@ -4,6 +4,7 @@
 //   VdBench start ROUNDS NAME WINDOW_CLASS COMMAND STOP_COMMAND|- MINIMAL_COMMAND
 //   VdBench menu ROUNDS FOLDER MAIN_DEFINITION
 //   VdBench pair ROUNDS NAME COMMAND BASELINE_COMMAND   (two processes, timed to their end)
+//   VdBench checks ROUNDS PORT DEFINITION...           (the check path alone, in this process)
 //   VdBench posts PORT COUNT                           (the bare client of the update figure)
 #include <windows.h>
 
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bare_posts.h"
+#include "check_bench.h"
 #include "menu_bench.h"
 #include "rounds.h"
 #include "start_probe.h"
@@ -49,6 +52,7 @@ int Usage() {
     fputs("usage: VdBench start ROUNDS NAME WINDOW_CLASS COMMAND STOP_COMMAND|- MINIMAL_COMMAND\n"
           "       VdBench menu ROUNDS FOLDER MAIN_DEFINITION\n"
           "       VdBench pair ROUNDS NAME COMMAND BASELINE_COMMAND\n"
+          "       VdBench checks ROUNDS PORT DEFINITION...\n"
           "       VdBench posts PORT COUNT\n",
           stderr);
     return 2;
@@ -59,14 +63,20 @@ int Usage() {
 int Main(int argc, char** argv) {
     if (argc < 4) return Usage();
     const std::string mode = argv[1];
-    const int number = atoi(argv[2]);
-    if (number <= 0 || number > 1000) return Usage();
-    if (mode == "start" && argc == 8) return RunStartProbe(number, argv[3], argv[4], argv[5], argv[6], argv[7]);
-    if (mode == "menu" && argc == 5) return RunMenuBench(number, argv[3], argv[4]);
-    if (mode == "pair" && argc == 6) return RunPair(number, argv[3], argv[4], argv[5]);
     if (mode == "posts" && argc == 4) {
-        const int count = atoi(argv[3]);
-        return count > 0 && count <= 1000 ? RunBarePosts(unsigned(number), count) : Usage();
+        const long port = atol(argv[2]), count = atol(argv[3]);
+        if (port <= 0 || port > 65535 || count <= 0 || count > 1000) return Usage();
+        return RunBarePosts(unsigned(port), int(count));
+    }
+    const int rounds = atoi(argv[2]);
+    if (rounds <= 0 || rounds > 1000) return Usage();
+    if (mode == "start" && argc == 8) return RunStartProbe(rounds, argv[3], argv[4], argv[5], argv[6], argv[7]);
+    if (mode == "menu" && argc == 5) return RunMenuBench(rounds, argv[3], argv[4]);
+    if (mode == "pair" && argc == 6) return RunPair(rounds, argv[3], argv[4], argv[5]);
+    if (mode == "checks" && argc >= 5) {
+        const long port = atol(argv[3]);
+        if (port <= 0 || port > 65535) return Usage();
+        return RunCheckBench(rounds, unsigned(port), std::vector<std::string>(argv + 4, argv + argc));
     }
     return Usage();
 }
