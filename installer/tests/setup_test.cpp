@@ -121,6 +121,12 @@ protected:
         ASSERT_FALSE(Exists(InstallDir())) << "a suite is installed already";
         DeleteSuiteTree();
         RegisterOutsidePrograms();
+        // Setup runs the engine once; its checks stay on this machine.
+        for (const char* check : {"UpdatePingUrl", "AlertPingUrl", "NewsPingUrl"}) {
+            const std::string url = "http://127.0.0.1:9/" + std::string(check);
+            ASSERT_EQ(vd::WriteAgentProtected("Update", check, REG_SZ, url.c_str(), DWORD(url.size() + 1)),
+                      ERROR_SUCCESS);
+        }
     }
     void TearDown() override { UnregisterOutsidePrograms(); }
     vd::ComApartment com_;
