@@ -6,13 +6,17 @@
     seven modules, or carries a stand-in of an outside program or a
     developer tool;
   - a module in it is not built for its architecture, still carries debug
-    sections, or has no link to its separate debug file.
+    sections, or has no link to its separate debug file;
+  - a module's or Setup's own version resource does not carry the suite's
+    version (VD_SUITE_VERSION of cmake/suite.cmake).
 
     setup_payload_test.py SOURCE_ROOT OBJDUMP
 
 A Setup that has not been built (dev/build makes both) is reported and
 skipped with exit code 77."""
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,7 +43,23 @@ def manifest(root, arch):
         return {p[2:] if p.startswith("./") else p for p in paths}
 
 
-def module_faults(objdump, path, arch):
+def suite_version(root):
+    with open(os.path.join(root, "cmake", "suite.cmake")) as f:
+        return re.search(r"set\(VD_SUITE_VERSION ([0-9.]+)\)", f.read()).group(1)
+
+
+def file_version(path):
+    """The file version of the module's fixed version record, or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    ms, ls = struct.unpack_from("<II", data, at + 8)
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def module_faults(objdump, path, arch, version):
     faults = []
     headers = subprocess.run([objdump, "-h", path], capture_output=True, text=True, check=True).stdout
     if "file format " + FORMATS[arch] not in headers:
@@ -48,6 +68,9 @@ def module_faults(objdump, path, arch):
         faults.append("carries debug sections")
     if ".gnu_debuglink" not in headers:
         faults.append("has no link to its debug file")
+    found = file_version(path)
+    if found != version:
+        faults.append("has version %s, not %s" % (found, version))
     return faults
 
 
@@ -55,7 +78,10 @@ def check(root, objdump, arch):
     setup = os.path.join(root, "out", "Setup-%s.exe" % arch)
     if not os.path.isfile(setup):
         return None
+    version = suite_version(root)
     faults = []
+    if file_version(setup) != version:
+        faults.append("%s: Setup has version %s, not %s" % (arch, file_version(setup), version))
     listed, suite = payload(setup), manifest(root, arch)
     print("%s: %d files" % (os.path.basename(setup), len(listed)))
     for name in sorted(listed):
@@ -70,7 +96,7 @@ def check(root, objdump, arch):
         for name in sorted(listed):
             if name.lower().endswith((".exe", ".dll")):
                 faults += ["%s: %s %s" % (arch, name, f)
-                           for f in module_faults(objdump, os.path.join(unpacked, name), arch)]
+                           for f in module_faults(objdump, os.path.join(unpacked, name), arch, version)]
     return faults
 
 
