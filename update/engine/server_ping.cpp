@@ -121,6 +121,7 @@ bool CServerPing::WaitForPingThread(DWORD timeoutMs) {
 }
 
 void CServerPing::Present(PresentationRequest request, UINT message) {
+    if (Cancelled()) return;  // the window is closing: nobody would present it
     {
         CriticalSectionLock lock(slotLock_);
         if (requestPending_) {
@@ -141,6 +142,22 @@ void CServerPing::Present(PresentationRequest request, UINT message) {
     requestPending_ = false;
     presenting_ = false;
     request_ = PresentationRequest();
+}
+
+void CServerPing::OfferDownload(const std::string& item, const std::string& name) {
+    CriticalSectionLock lock(slotLock_);
+    offeredItem_ = item;
+    offeredName_ = name;
+}
+
+bool CServerPing::TakeOfferedDownload(std::string* item, std::string* name) {
+    CriticalSectionLock lock(slotLock_);
+    if (offeredItem_.empty()) return false;
+    *item = std::move(offeredItem_);
+    *name = std::move(offeredName_);
+    offeredItem_.clear();
+    offeredName_.clear();
+    return true;
 }
 
 void CServerPing::OnDoorbell(UINT message) {
