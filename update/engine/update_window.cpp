@@ -93,8 +93,8 @@ void OnInstall(HWND window, CServerPing* ping) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         return;
     }
-    ShowDownloadMessage(window, ping->resources(), result == ERROR_NOT_FOUND ? kDownloadEndedTextId : kInstallFailedTextId,
-                        name);
+    const DWORD text = result == ERROR_NOT_FOUND ? kDownloadEndedTextId : kInstallFailedTextId;
+    ShowDownloadMessage(window, ping->resources(), text, name);
 }
 
 void OnCommand(HWND window, CServerPing* ping, int command) {

@@ -187,7 +187,7 @@ TEST_F(EnginePresentationTest, ApplicationsTakeTurnsAndTheirUpdatesGoToTheManage
     EXPECT_EQ(first, "QueueBackgroundDownload app=\"" + order[0] + "\" adf=\"" + AdfPath(order[0]) +
                          "\" reserved=0 url=\"" + DownloadUrl(order[0]) + "\"");
     EXPECT_TRUE(ResultLogContains(kEngineLog, "Successfully Queued update for background downloding"));
-    EXPECT_FALSE(ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
+    EXPECT_FALSE(ResultLogContains(kEngineLog, "Update alert presented (schedule mode)"));
 }
 
 TEST_F(EnginePresentationTest, TheApplicationAfterLastTimesGoesFirstElseTheFirstOther) {
@@ -225,8 +225,8 @@ TEST_F(EnginePresentationTest, UpdateWithoutAWebDownloadAddressIsAlertedAndClosi
     ASSERT_TRUE(WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); },
                         kRunMs))
         << EngineLogText();
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
-    EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  BkgndUpdUrl refused: not an http or https address; "
+                                              "BkgndUpdUrl: 'file:///C:/windows/notepad.exe'"));
 
     // The engine's hidden window closes (as at log-off) while the alert waits for the user.
     HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
@@ -236,6 +236,9 @@ TEST_F(EnginePresentationTest, UpdateWithoutAWebDownloadAddressIsAlertedAndClosi
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
         << EngineLogText();
+    EXPECT_TRUE(
+        ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
+    EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
     EXPECT_EQ(ProtectedString("Update", "LastEntryProcessed"), "<absent>");
 }
 
@@ -257,6 +260,19 @@ TEST_F(EnginePresentationTest, ManualCheckOffersTheDownloadedUpdateAndInstallsTh
     const std::vector<std::string> installs = ManagerCalls("InstallItem");
     ASSERT_EQ(installs.size(), 1u) << EngineLogText();
     EXPECT_EQ(installs[0], "InstallItem item=\"kdr-1\" result=0");
+}
+
+TEST_F(EnginePresentationTest, ClosingTheOfferEndsTheEngineInTimeAndKeepsTheDownload) {
+    WriteManagerQueue({{"kdr-1", update_manager::kReady}});
+    Handle engine = Start("/Manual");
+    ASSERT_TRUE(engine);
+    HWND window = WindowShowing(OfferText("AntiVirus"));
+    ASSERT_TRUE(window) << EngineLogText();
+    DWORD code = STILL_ACTIVE;
+    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(ManagerCalls("InstallItem").empty());
+    EXPECT_TRUE(ManagerCalls("ProcessItem").empty()) << "the download waits for the next manual check";
 }
 
 TEST_F(EnginePresentationTest, InstallOfAnOfferedUpdateThatWentAwayTellsSoAndInstallsNothingElse) {
@@ -328,7 +344,7 @@ protected:
         WriteScenario(R"({"status": {"hub": "1", "kdr": "1", "twl": "1", "jyn": "1"},
                           "alert": ["Status=0", "EventID=EV-500", "AlertWindow=1", "Version=4.0",
                                     "AlertTitle=Worm", "ActionText1=Fix", "ActionURL1=http://127.0.0.1:9/fix"]})");
-        WriteAgentProtected("Alert", "AlertID", REG_SZ, "", 1);
+        WriteUpdateString("AlertPingUrl", ServerUrl("/apps/agent/en-us/agent4/chkalert.asp"));
     }
     void TearDown() override {
         EXPECT_TRUE(host_.WaitUntilEnded(15000));

@@ -141,7 +141,8 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
     const std::vector<std::string> requests = RequestLines();
     EXPECT_NE(requests.front().find("[\"appid\", \"kdr\"]"), std::string::npos) << requests.front();
     EXPECT_NE(requests.back().find("[\"ManualMode\", \"1\"]"), std::string::npos) << requests.back();
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
+    EXPECT_TRUE(ResultLogContains(kEngineLog,
+                                  "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
                                         "ADF file to the Queue for synchronous handler (update checks)..."));
     EXPECT_TRUE(RunValueExists());
 
@@ -160,7 +161,8 @@ TEST_F(EngineProgramTest, SecondManualStartHandsOverAndExits) {
     EXPECT_EQ(WaitForExit(second.get(), kRunMs), 0u);
     EXPECT_TRUE(
         ResultLogContains(kEngineLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
+    EXPECT_TRUE(
+        ResultLogContains(kEngineLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
     EXPECT_EQ(WaitForExit(first.get(), 0), DWORD(STILL_ACTIVE));
     // The running engine answers the protocol's cookie.
     DWORD_PTR answer = 0;
@@ -268,7 +270,8 @@ TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {
     DWORD code = 1;
     ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Manual", kRunMs, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
+    EXPECT_TRUE(
+        ResultLogContains(kEngineLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
         << EngineLogText();
     char entry[MAX_PATH] = "";
     ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
@@ -280,7 +283,8 @@ TEST_F(EngineProgramTest, ClosingDuringASlowCheckEndsTheEngineWithinTheBound) {
     Handle engine = Start("/Manual");
     HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kEngineLog, "VDUPDATE Connection opened."); }, kRunMs)) << EngineLogText();
+    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kEngineLog, "VDUPDATE Connection opened."); }, kRunMs))
+        << EngineLogText();
     const DWORD closed = GetTickCount();
     PostMessageA(window, WM_CLOSE, 0, 0);
     // The run's thread is given 4 s; a check still waiting for the server
