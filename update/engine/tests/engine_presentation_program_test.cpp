@@ -309,6 +309,7 @@ TEST_F(EnginePresentationTest, ManualCheckWithOtherDownloadStatesHandsThemBackOn
         {"downloading", update_manager::kDownloading, 10, true},
     };
     WriteScenario(R"({"status": {"hub": "1", "kdr": "1", "twl": "1", "jyn": "1"}})");
+    size_t handedBack = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ClearRequests();
@@ -318,11 +319,9 @@ TEST_F(EnginePresentationTest, ManualCheckWithOtherDownloadStatesHandsThemBackOn
         HWND window = WindowShowing(row.text == 10 ? Message(10) : Message(row.text, "AntiVirus"));
         ASSERT_TRUE(window) << EngineLogText();
         EXPECT_EQ(!RequestLines().empty(), row.checks);
-        EXPECT_EQ(ManagerCalls("ProcessItem item=\"kdr-1\" removed=1").size(), 1u);
+        EXPECT_EQ(ManagerCalls("ProcessItem item=\"kdr-1\" removed=1").size(), ++handedBack);
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
         EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
-        ASSERT_TRUE(manager_.WaitUntilEnded(15000));
-        DeleteFileA(manager_.FilePath(update_manager::kCallLogName).c_str());
     }
     // The queue is empty now: the check runs.
     ClearRequests();
@@ -369,10 +368,10 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         {"a bare name the package lacks", "chime.wav", "chime.wav", false},
     };
     const std::string outside = BinDir() + "\\..\\x.wav";
+    size_t earlier = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         DeleteFileA((BinDir() + "\\secalert.wav").c_str());
-        DeleteFileA(host_.FilePath("vghtml.log").c_str());
         if (row.stored) {
             WriteAgentProtected("Alert", "SecurityAlertSoundName", REG_SZ, row.stored, DWORD(strlen(row.stored) + 1));
         }
@@ -385,10 +384,11 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         const std::string chime = BinDir() + "\\" + row.used;
         EXPECT_EQ(GetFileAttributesA(chime.c_str()) != INVALID_FILE_ATTRIBUTES, row.extracted);
         const std::vector<std::string> extractions = Extractions();
-        ASSERT_EQ(extractions.size(), 1u);
-        EXPECT_NE(extractions[0].find("::" + std::string(row.used) + "\""), std::string::npos) << extractions[0];
-        EXPECT_NE(Lower(extractions[0]).find(Lower("destination=\"" + chime + "\"")), std::string::npos)
-            << extractions[0];
+        ASSERT_EQ(extractions.size(), earlier + 1);
+        const std::string& extraction = extractions.back();
+        earlier = extractions.size();
+        EXPECT_NE(extraction.find("::" + std::string(row.used) + "\""), std::string::npos) << extraction;
+        EXPECT_NE(Lower(extraction).find(Lower("destination=\"" + chime + "\"")), std::string::npos) << extraction;
         EXPECT_EQ(GetFileAttributesA(outside.c_str()), INVALID_FILE_ATTRIBUTES);
         if (!row.extracted) {
             EXPECT_TRUE(ResultLogContains(kEngineLog, "VDP_ExtractFile of 'chime.wav' failed: 80070002"))
@@ -399,7 +399,6 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         DWORD code = STILL_ACTIVE;
         EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs);
         EXPECT_EQ(code, 0u);
-        ASSERT_TRUE(host_.WaitUntilEnded(15000));
     }
     EXPECT_TRUE(ResultLogContains(kEngineLog, "Alert sound name '..\\x.wav' is not a bare .wav file name; using "
                                               "'secalert.wav'."));
