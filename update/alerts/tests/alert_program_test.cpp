@@ -226,7 +226,8 @@ TEST_F(AlertProgramTest, ServerAnswersNeverStartALocalProgram) {
         ASSERT_TRUE(alert) << EngineLogText();
         ClickLink(alert, 0, 1);
         ASSERT_TRUE(EngineEnds()) << EngineLogText();
-        EXPECT_TRUE(ResultLogContains(kEngineLog, "Error launching AlertActionURL!; URL: '" + url + "'")) << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, "Error launching AlertActionURL!; URL: '" + url + "'"))
+            << EngineLogText();
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((trap + ".calls").c_str())) << "the program ran";
     EXPECT_TRUE(browser_.Calls().empty());
