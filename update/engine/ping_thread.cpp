@@ -263,9 +263,11 @@ void PingRun::PresentUpdate() {
     const BackgroundDownload record = config_.PendingBackgroundDownload();
     if (config_.manualMode) {
         request.kind = PresentationKind::ManualUpdate;
-        ping_.Present(request, WM_NOTIFY_USER_UPDATE);
-        WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
-        UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
+        // An update the closing window never showed keeps its turn.
+        if (ping_.Present(request, WM_NOTIFY_USER_UPDATE)) {
+            WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
+            UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
+        }
     } else if (background_ && record.complete() && QueueBackgroundDownload(record) == 0) {
         WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
     } else {

@@ -120,13 +120,13 @@ bool CServerPing::WaitForPingThread(DWORD timeoutMs) {
     return true;
 }
 
-void CServerPing::Present(PresentationRequest request, UINT message) {
-    if (Cancelled()) return;  // the window is closing: nobody would present it
+bool CServerPing::Present(PresentationRequest request, UINT message) {
+    if (Cancelled()) return false;  // the window is closing: nobody would present it
     {
         CriticalSectionLock lock(slotLock_);
         if (requestPending_) {
             UpdateLogLine("CServerPing: a presentation is still pending; request skipped.");
-            return;
+            return false;
         }
         request_ = std::move(request);
         requestMessage_ = message;
@@ -139,9 +139,11 @@ void CServerPing::Present(PresentationRequest request, UINT message) {
         WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     }
     CriticalSectionLock lock(slotLock_);
+    const bool taken = presenting_;
     requestPending_ = false;
     presenting_ = false;
     request_ = PresentationRequest();
+    return taken;
 }
 
 void CServerPing::OfferDownload(const std::string& item, const std::string& name) {

@@ -42,8 +42,8 @@ public:
 
     // Ping thread: hands `request` to the window (doorbell `message`) and
     // waits until it has been presented or the engine stops. Skipped while
-    // another request is pending.
-    void Present(PresentationRequest request, UINT message);
+    // another request is pending. True when the window took the request.
+    bool Present(PresentationRequest request, UINT message);
     // Window thread: the doorbell `message` rang.
     void OnDoorbell(UINT message);
     // Any thread: the presentation on screen is over.
