@@ -16,6 +16,25 @@ namespace {
 constexpr WORD kUpdateWindowTemplate = 7007;
 CServerPing* g_serverPing = nullptr;
 
+// Windows of VduiLib's classes still open (an alert the user never
+// answered) run its code: they go before the library does.
+void DestroyWindowsOfModule(HMODULE module) {
+    struct Search {
+        HMODULE module;
+        unsigned destroyed;
+    } search{module, 0};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) != search->module) return TRUE;
+            if (DestroyWindow(window)) ++search->destroyed;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.destroyed) UpdateLog("CServerPing: %u alert window(s) still open closed at the end.", search.destroyed);
+}
+
 }  // namespace
 
 CServerPing* ServerPing() { return g_serverPing; }
@@ -26,6 +45,7 @@ CServerPing::CServerPing(Config& config, UpdateQueue& queue, const ResourceModul
 
 CServerPing::~CServerPing() {
     if (window_ && IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (vduilib_) DestroyWindowsOfModule(vduilib_.get());
     showAlertWindowEx_ = nullptr;
     showAlertWindow_ = nullptr;
     vduilib_.reset();

@@ -23,6 +23,7 @@
 #include "support/wide_text.h"
 #include "update/engine/tests/engine_test_support.h"
 #include "vdupdmgr.h"
+#include "vghtml.h"
 
 namespace vd::testing {
 namespace {
@@ -60,6 +61,7 @@ protected:
         ASSERT_NE(ServerPort(), 0u) << "the update_server fixture is not running";
         ASSERT_TRUE(ping_.registered());
         ASSERT_TRUE(manager_.registered()) << manager_.problem();
+        ASSERT_EQ(S_OK, CreateKeyedObject(kUpdateManagerClassId, IID_IVdUpdateManager, heldManager_.receiveVoid()));
         folder_.Write("vdbastn.adf", Definition("VandrelNet Agent"));
         for (const Application& application : kApplications)
             folder_.Write(std::string("App\\") + application.id + ".adf", Definition(application.name));
@@ -71,6 +73,7 @@ protected:
     }
     void TearDown() override {
         WaitFor([] { return !Handle(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore)); }, kRunMs);
+        heldManager_.reset();
         EXPECT_TRUE(manager_.WaitUntilEnded(15000)) << "the update manager did not end by itself";
         WriteScenario("{}");
         SuiteRegistryTest::TearDown();
@@ -166,6 +169,9 @@ protected:
     adf::testing::ScratchFolder folder_{"vd-presentation-suite"};
     AgentFolderSwap agent_{folder_.path()};
     StandInCopy manager_{"vdupdmgr.exe", "vd-presentation-manager"};
+    // Held for the whole test, so the stand-in does not end between two runs:
+    // its end racing the next run's activation can hang both under Wine.
+    ComPtr<IVdUpdateManager> heldManager_;
     std::string title_;
 };
 
@@ -232,10 +238,11 @@ TEST_F(EnginePresentationTest, UpdateWithoutAWebDownloadAddressIsAlertedAndClosi
     HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
     ASSERT_TRUE(window);
     DWORD code = STILL_ACTIVE;
-    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs);
+    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs) << EngineLogText();
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
         << EngineLogText();
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "CServerPing: 1 alert window(s) still open closed at the end."));
     EXPECT_TRUE(
         ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
     EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
@@ -269,7 +276,7 @@ TEST_F(EnginePresentationTest, ClosingTheOfferEndsTheEngineInTimeAndKeepsTheDown
     HWND window = WindowShowing(OfferText("AntiVirus"));
     ASSERT_TRUE(window) << EngineLogText();
     DWORD code = STILL_ACTIVE;
-    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs);
+    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs) << EngineLogText();
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(ManagerCalls("InstallItem").empty());
     EXPECT_TRUE(ManagerCalls("ProcessItem").empty()) << "the download waits for the next manual check";
@@ -340,12 +347,15 @@ protected:
     void SetUp() override {
         EnginePresentationTest::SetUp();
         ASSERT_TRUE(host_.registered()) << host_.problem();
+        ASSERT_EQ(S_OK, CoCreateInstance(kHtmlHostClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IVgHtmlHost,
+                                         heldHost_.receiveVoid()));
         WriteScenario(R"({"status": {"hub": "1", "kdr": "1", "twl": "1", "jyn": "1"},
                           "alert": ["Status=0", "EventID=EV-500", "AlertWindow=1", "Version=4.0",
                                     "AlertTitle=Worm", "ActionText1=Fix", "ActionURL1=http://127.0.0.1:9/fix"]})");
         WriteUpdateString("AlertPingUrl", ServerUrl("/apps/agent/en-us/agent4/chkalert.asp"));
     }
     void TearDown() override {
+        heldHost_.reset();
         EXPECT_TRUE(host_.WaitUntilEnded(15000));
         EnginePresentationTest::TearDown();
     }
@@ -357,6 +367,7 @@ protected:
     }
 
     StandInCopy host_{"vghtml.exe", "vd-presentation-host"};
+    ComPtr<IVgHtmlHost> heldHost_;  // as the manager above
 };
 
 TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeTheAlert) {
@@ -397,7 +408,7 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
         ASSERT_TRUE(window);
         DWORD code = STILL_ACTIVE;
-        EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs);
+        EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs) << EngineLogText();
         EXPECT_EQ(code, 0u);
     }
     EXPECT_TRUE(ResultLogContains(kEngineLog, "Alert sound name '..\\x.wav' is not a bare .wav file name; using "
