@@ -257,7 +257,9 @@ TEST_F(EngineProgramTest, ScheduledRunTellsTheUserWhenChecksFailedPastTheDeadlin
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(ControlText(window, kActionButtonId), Message(40));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "Update more than 7 days overdue; User messaged."));
+    // The run logs the message just after showing it.
+    EXPECT_TRUE(WaitFor([] { return ResultLogContains(kEngineLog, "Update more than 7 days overdue; User messaged."); },
+                        kRunMs));
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
     EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
 }
