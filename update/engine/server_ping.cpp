@@ -16,22 +16,23 @@ namespace {
 constexpr WORD kUpdateWindowTemplate = 7007;
 CServerPing* g_serverPing = nullptr;
 
+struct ModuleWindowSearch {
+    HMODULE module;
+    unsigned destroyed;
+};
+
+BOOL CALLBACK DestroyIfOfModule(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ModuleWindowSearch*>(context);
+    if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) != search->module) return TRUE;
+    if (DestroyWindow(window)) ++search->destroyed;
+    return TRUE;
+}
+
 // Windows of VduiLib's classes still open (an alert the user never
 // answered) run its code: they go before the library does.
 void DestroyWindowsOfModule(HMODULE module) {
-    struct Search {
-        HMODULE module;
-        unsigned destroyed;
-    } search{module, 0};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(context);
-            if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) != search->module) return TRUE;
-            if (DestroyWindow(window)) ++search->destroyed;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ModuleWindowSearch search{module, 0};
+    EnumThreadWindows(GetCurrentThreadId(), DestroyIfOfModule, reinterpret_cast<LPARAM>(&search));
     if (search.destroyed) UpdateLog("CServerPing: %u alert window(s) still open closed at the end.", search.destroyed);
 }
 
