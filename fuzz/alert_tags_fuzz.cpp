@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include "response_input.h"
 #include "update/alerts/response_tags.h"
 
 namespace {
@@ -52,12 +53,8 @@ void CheckPage(const TagReader& tag, const char* urlTag) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char* text = static_cast<char*>(malloc(size + 1));
-    if (!text) return 0;
-    memcpy(text, data, size);
-    text[size] = '\0';
-    vd::InetResponse* response = nullptr;
-    if (vd::InetResponse::Create(text, &response) != 0) return 0;
+    vd::InetResponse* response = ResponseOf(data, size);
+    if (!response) return 0;
     const TagReader tag = TagsOf(response);
 
     StyleOfSeverity(tag("AlertSeverity", 2048));

@@ -4,11 +4,10 @@
 // rules accept must be what they promise: fields within their limits, a file
 // name that stays in its folder, content that fits.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
-#include "inet_response.h"
+#include "response_input.h"
 #include "update/news/news_entry.h"
 
 namespace {
@@ -35,12 +34,8 @@ void CheckEntry(const NewsEntry& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char* text = static_cast<char*>(malloc(size + 1));
-    if (!text) return 0;
-    memcpy(text, data, size);
-    text[size] = '\0';
-    vd::InetResponse* response = nullptr;
-    if (vd::InetResponse::Create(text, &response) != 0) return 0;
+    vd::InetResponse* response = ResponseOf(data, size);
+    if (!response) return 0;
     for (const std::string& name : NewsEntryNames(response->text())) {
         const std::string channel = name.substr(0, 259);
         if (!IsChannelId(channel)) continue;

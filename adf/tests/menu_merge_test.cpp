@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "adf/tests/element_lines.h"
+#include "adf/tests/menu_description.h"
 
 namespace vd::adf {
 namespace {
@@ -11,21 +12,7 @@ namespace {
 using testing::NodeElement;
 using testing::ParseElementLines;
 using testing::TextHandlers;
-
-// "label" for a command, "label[children]" for a popup, "-" for a separator.
-std::string Describe(const MenuItemList& list) {
-    std::string text;
-    for (const MenuItemPtr& item : list) {
-        if (!text.empty()) text += ";";
-        if (item->kind == MenuItemKind::Separator) {
-            text += "-";
-            continue;
-        }
-        text += item->label;
-        if (item->kind == MenuItemKind::Popup) text += "[" + Describe(item->children) + "]";
-    }
-    return text;
-}
+using testing::Describe;
 
 MenuItemList MergeLines(const std::string& lines) {
     MenuItemList items;
