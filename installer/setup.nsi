@@ -1,5 +1,7 @@
 ; Setup for the VandrelNet agent layer. Built by dev/build for each
-; architecture from the installed layout in out/<arch>:
+; architecture from the suite's files of the installed layout in out/<arch>
+; (the stand-ins of outside programs and the developer tools there are not
+; part of it):
 ;   makensis -DARCH=x86_64|i686 -DVERSION=a.b.c.d -DPAYLOAD=<out/arch>
 ;            -DFILES=<generated .nsh> -DOUTFILE=<Setup-arch.exe> setup.nsi
 ; The generated FILES script defines the macros InstallPayload and
@@ -71,9 +73,6 @@ FunctionEnd
   !insertmacro ${DLLACTION} "Vdaping.dll"
   !insertmacro ${DLLACTION} "VdScIndx.dll"
   !insertmacro RunSuiteProgram "VdAgent.exe" "${EXEARG}"
-  !insertmacro RunSuiteProgram "vghtml.exe" "${EXEARG}"
-  !insertmacro RunSuiteProgram "vdupdmgr.exe" "${EXEARG}"
-  !insertmacro RunSuiteProgram "VdSampleApp.exe" "${EXEARG}"
 !macroend
 
 !macro RegisterModule FILE
@@ -101,6 +100,8 @@ Section "Install"
 
   SetOutPath "$INSTDIR"
   SetOverwrite on
+  ; The suite's applications put their definitions here with their own setups.
+  CreateDirectory "$INSTDIR\App"
   !insertmacro InstallPayload
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 

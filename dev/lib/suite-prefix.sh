@@ -1,26 +1,56 @@
-# Sourced after wine-env.sh (and wine_env_start) by dev/demo and
-# dev/tray-screenshot: installs out/x86_64 into C:\Program Files\VandrelNet of
-# the prefix and starts the agent with the sample application.
+# Sourced after wine-env.sh (and wine_env_start) by dev/demo and the
+# screenshot scripts: installs the suite with its Setup, and the stand-ins of
+# the outside suite programs it works with the way their own setups would.
 #   suite_install <root>     installs the suite with out/Setup-x86_64.exe /S
-#                            (servers, settings, Run values, job), then ends
-#                            the agent Setup started
-#   suite_run <program> ...  runs a program of the installed suite
+#                            (servers, settings, Run values, job) and the
+#                            stand-ins, then ends the agent Setup started
+#   suite_run <program> ...  runs a program of the suite, of the stand-ins, or
+#                            a developer tool of out/x86_64 (VdTrayPoke...)
 #   suite_start_agent        starts the sample application and the agent and
 #                            waits (bounded) for the agent's window
 #   suite_screenshot <file> [crop]   the virtual desktop, optionally cropped
 #                            (ImageMagick geometry, from the lower right)
+#   engine_log_shows <text>  waits (bounded) for a line of the update engine's
+#                            result log
+#   end_engine               ends a running update engine: its windows are
+#                            closed, and it is ended when that is not enough
 
 SUITE_WIN='C:\Program Files\VandrelNet'
+# Where the outside suite programs' own setups put them.
+OUTSIDE_WIN='C:\Program Files\Common Files\VandrelNet'
+OUTSIDE_FILES=(vghtml.exe dunzip32.dll vdupdmgr.exe VdUpdUI.exe VdSampleApp.exe)
 
-suite_run() { "$WINE64" "$SUITE_WIN\\$1" "${@:2}" >/dev/null 2>&1; }
+# The Windows path of a program: the suite's, a stand-in's, or a tool's.
+suite_program() {
+  local folder
+  for folder in "$SUITE_WIN" "$OUTSIDE_WIN"; do
+    [ -f "$(winepath_unix "$folder\\$1")" ] && { echo "$folder\\$1"; return; }
+  done
+  winepath_of "$SUITE_TOOLS/$1"
+}
+
+suite_run() { "$WINE64" "$(suite_program "$1")" "${@:2}" >/dev/null 2>&1; }
 
 suite_install() {
-  local root=$1
-  # The agent requires the antivirus application's class, which that
-  # application's own setup registers; the sample application stands in.
+  local root=$1 file outside
+  SUITE_TOOLS=$root/out/x86_64
+  # First what the suite works with: the HTML host, the update manager and
+  # the sample application, and the antivirus application's class, which the
+  # agent requires (the sample application stands in for it).
+  outside=$(winepath_unix "$OUTSIDE_WIN")
+  mkdir -p "$outside"
+  for file in "${OUTSIDE_FILES[@]}"; do cp "$root/out/x86_64/$file" "$outside/"; done
+  for file in vghtml.exe vdupdmgr.exe VdSampleApp.exe; do suite_run "$file" /RegServer; done
   "$WINE64" reg add "HKCR\\CLSID\\{4C29D864-C55A-46DD-865C-17A1B7CC1A1A}\\LocalServer32" /ve \
-    /d "$SUITE_WIN\\VdSampleApp.exe" /f >/dev/null 2>&1
+    /d "$OUTSIDE_WIN\\VdSampleApp.exe" /f >/dev/null 2>&1
+  # Setup runs the engine once: its checks go to a closed loopback port
+  # (Setup keeps values that are there), never out of this machine.
+  local check
+  for check in UpdatePingUrl:chkupd AlertPingUrl:chkalert NewsPingUrl:chknews; do
+    suite_run VdReg.exe set --protected Update "${check%%:*}" --sz "http://127.0.0.1:9/apps/agent/en-us/agent4/${check#*:}.asp"
+  done
   timeout 300 "$WINE64" "$(winepath_of "$root/out/Setup-x86_64.exe")" /S >/dev/null 2>&1
+  cp "$root/out/x86_64/App/vdsample.adf" "$(winepath_unix "$SUITE_WIN\\App")/"
   # Setup started the agent with its welcome wizard; the demo starts it again
   # on its own terms.
   suite_run VdStop.exe || true
@@ -45,4 +75,25 @@ suite_screenshot() {
     /usr/bin/convert "$shot.full.png" -gravity SouthEast -crop "$crop+0+0" +repage "$shot"
     rm -f "$shot.full.png"
   fi
+}
+
+engine_log_shows() {
+  local i
+  for i in $(seq 120); do
+    "$WINE64" "$SUITE_WIN\\VdReg.exe" log 'Update\ResultLog' 2>/dev/null | grep -q "$1" && return 0
+    sleep 0.5
+  done
+  echo "no '$1' in the engine's log:" >&2
+  "$WINE64" "$SUITE_WIN\\VdReg.exe" log 'Update\ResultLog' >&2
+  return 1
+}
+
+end_engine() {
+  local i
+  "$WINE64" taskkill /IM VdUpdate.exe >/dev/null 2>&1 || true
+  for i in $(seq 20); do
+    "$WINE64" tasklist 2>/dev/null | grep -qi vdupdate.exe || return 0
+    sleep 0.5
+  done
+  "$WINE64" taskkill /f /im VdUpdate.exe >/dev/null 2>&1 || true
 }

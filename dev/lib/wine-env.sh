@@ -75,6 +75,12 @@ winepath_of() {
   echo "Z:$(echo "$1" | tr '/' '\\')"
 }
 
+# The prefix's own file of a C: path.
+winepath_unix() {
+  local path=${1#[Cc]:\\}
+  echo "$WINEPREFIX/drive_c/$(echo "$path" | tr '\\' '/')"
+}
+
 wine_env_stop() {
   [ -n "${WINEPREFIX:-}" ] && { "$WINESERVER" -k; "$WINESERVER" -w; } >/dev/null 2>&1 || true
   [ -n "${WINE_ENV_XVFB:-}" ] && kill "$WINE_ENV_XVFB" 2>/dev/null || true

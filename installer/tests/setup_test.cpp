@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -79,17 +80,25 @@ int SuiteJobs() {
     return count;
 }
 
-// The suite's applications are installed by their own setups; the agent
-// requires the antivirus application's class, which this prefix gets as a
-// registration of a harmless program.
-void RegisterOutsideApplication() {
-    const std::string key = std::string("CLSID\\") + vd::kAntivirusClassText + "\\LocalServer32";
+// The suite's applications and the HTML host are installed by their own
+// setups; the agent requires the antivirus application's class and the host's,
+// which this prefix gets as registrations of a harmless program.
+const char* const kOutsideClasses[] = {vd::kAntivirusClassText, vd::kHtmlHostClassText};
+
+void RegisterOutsidePrograms() {
     const std::string server = BinDir() + "\\VdRecorder.exe";
-    vd::RegKey handle;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              handle.receive(), nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                             DWORD(server.size() + 1)), ERROR_SUCCESS);
+    for (const char* clsid : kOutsideClasses) {
+        const std::string key = std::string("CLSID\\") + clsid + "\\LocalServer32";
+        vd::RegKey handle;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                  handle.receive(), nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                                 DWORD(server.size() + 1)), ERROR_SUCCESS);
+    }
+}
+
+void UnregisterOutsidePrograms() {
+    for (const char* clsid : kOutsideClasses) SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
 }
 
 void RunSetup() {
@@ -111,8 +120,15 @@ protected:
         ASSERT_TRUE(Exists(SetupProgram())) << SetupProgram();
         ASSERT_FALSE(Exists(InstallDir())) << "a suite is installed already";
         DeleteSuiteTree();
-        RegisterOutsideApplication();
+        RegisterOutsidePrograms();
+        // Setup runs the engine once; its checks stay on this machine.
+        for (const char* check : {"UpdatePingUrl", "AlertPingUrl", "NewsPingUrl"}) {
+            const std::string url = "http://127.0.0.1:9/" + std::string(check);
+            ASSERT_EQ(vd::WriteAgentProtected("Update", check, REG_SZ, url.c_str(), DWORD(url.size() + 1)),
+                      ERROR_SUCCESS);
+        }
     }
+    void TearDown() override { UnregisterOutsidePrograms(); }
     vd::ComApartment com_;
 };
 
@@ -121,6 +137,11 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     const std::string dir = InstallDir();
     for (const char* file : {"VdAgent.exe", "BnRes.dll", "VduiLib.dll", "vdbastn.adf", "VdReg.exe", "Uninstall.exe"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
+    // Outside programs come with their own setups; the developer tools stay
+    // with the build.
+    for (const char* file : {"vghtml.exe", "vdupdmgr.exe", "VdSampleApp.exe", "VdTrayPoke.exe", "VdCheck.exe"})
+        EXPECT_FALSE(Exists(dir + "\\" + file)) << file;
+    EXPECT_TRUE(Exists(dir + "\\App")) << "the applications' definitions go there";
     EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kAgentClassText))) << ServerOf(vd::kAgentClassText);
     EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kPingClassText))) << ServerOf(vd::kPingClassText);
     EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kSecurityIndexClassText)));
@@ -153,11 +174,24 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     RunSetup();
     EXPECT_EQ(AutoCheck(), 3u);
 
-    // The uninstaller copies itself away and runs from there: wait for the
-    // folder to go.
+    // An application's definition, put there by that application's setup,
+    // is not the uninstaller's to delete.
+    const std::string foreign = dir + "\\App\\kdr.adf";
+    {
+        vd::Handle file(CreateFileA(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(file);
+    }
+
+    // The uninstaller copies itself away and runs from there: wait for its
+    // own file to go.
     DWORD exitCode = 1;
     ASSERT_TRUE(RunProcess("\"" + dir + "\\Uninstall.exe\" /S", kSetupMs, &exitCode));
-    EXPECT_TRUE(WaitFor([&] { return !Exists(dir); }, 60000)) << dir << " is still there";
+    EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }, 60000)) << dir << " is still there";
+    EXPECT_FALSE(Exists(dir + "\\VdAgent.exe"));
+    EXPECT_TRUE(Exists(foreign));
+    DeleteFileA(foreign.c_str());
+    RemoveDirectoryA((dir + "\\App").c_str());
+    RemoveDirectoryA(dir.c_str());
     EXPECT_EQ(FindWindowA(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass), nullptr);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
