@@ -8,6 +8,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,43 +55,40 @@ private:
     const ElementNode& node_;
 };
 
-inline ElementNode ParseElementLine(const std::string& line) {
+inline ElementNode ParseElementLine(std::string_view line) {
     ElementNode node;
-    size_t start = 0;
-    for (bool first = true; start <= line.size(); first = false) {
-        size_t end = line.find('|', start);
-        if (end == std::string::npos) end = line.size();
-        const std::string field = line.substr(start, end - start);
+    for (bool first = true;; first = false) {
+        const size_t end = line.find('|');
+        const std::string_view field = line.substr(0, end);
         if (first) {
             node.tag = field;
         } else {
             const size_t equals = field.find('=');
-            if (equals == std::string::npos) node.attributes.emplace_back(field, "");
-            else node.attributes.emplace_back(field.substr(0, equals), field.substr(equals + 1));
+            node.attributes.emplace_back(field.substr(0, equals),
+                                         equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1));
         }
-        start = end + 1;
+        if (end == std::string_view::npos) return node;
+        line.remove_prefix(end + 1);
     }
-    return node;
 }
 
 // The root elements of `text`, one definition each.
-inline std::vector<ElementNode> ParseElementLines(const std::string& text) {
+inline std::vector<ElementNode> ParseElementLines(std::string_view text) {
     std::vector<ElementNode> roots;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         size_t depth = 0;
         while (depth < line.size() && line[depth] == '.') ++depth;
+        line.remove_prefix(depth);
         if (depth == 0 || roots.empty()) {
-            roots.push_back(ParseElementLine(line.substr(depth)));
+            roots.push_back(ParseElementLine(line));
             continue;
         }
         ElementNode* parent = &roots.back();
         for (size_t level = 1; level < depth && !parent->children.empty(); ++level) parent = &parent->children.back();
-        parent->children.push_back(ParseElementLine(line.substr(depth)));
+        parent->children.push_back(ParseElementLine(line));
     }
     return roots;
 }
