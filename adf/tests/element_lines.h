@@ -1,9 +1,10 @@
 #pragma once
 // Definitions written as lines, for the merge's native tests and its fuzz
 // harness: each line is an element, its leading dots its depth, then the tag
-// and "|name=value" attributes ("..MITEM|text=A|id=3"). A line deeper than
-// the one before it by more than one is that line's child. Handler classes
-// are any 38-character "{...}" text, the same class in any case.
+// and "|name=value" attributes ("..MITEM|text=A|id=3"). A line goes under the
+// last element one level up (or the deepest one there is); a line without
+// dots starts the next definition. Handler classes are any 38-character
+// "{...}" text, the same class in any case.
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -16,6 +17,7 @@
 
 namespace vd::adf {
 
+// Without Windows a handler class is its text as written.
 struct HandlerEntry {
     std::string clsid;
 };
