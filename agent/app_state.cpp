@@ -40,12 +40,15 @@ bool AntivirusEditionFlag() {
 
 AgentFlags ComputeAgentFlags(const char* programDir) {
     AgentFlags flags;
+    // The library is asked only for an application whose tab is switched off
+    // and whose state is unknown; most starts need it for none, and it would
+    // stand between the start and the tray icon.
     LegacyLibrary legacy;
-    legacy.Load(programDir);
     for (int app = 0; app < kAppCount; ++app) {
         if (ReadIniFlag("ShowTabs", kAppIds[app], 1)) continue;
-        flags.appEntry[app] = ApplicationState(static_cast<AppIndex>(app)) != kAppStateUnknown ||
-                              legacy.GetAppVersion(app + 1) != 0;
+        if (ApplicationState(static_cast<AppIndex>(app)) != kAppStateUnknown) continue;
+        if (!legacy.loaded()) legacy.Load(programDir);
+        flags.appEntry[app] = legacy.GetAppVersion(app + 1) != 0;
     }
     flags.showStoreLink = ReadIniFlag("Oem", "ShowStoreLink", 1) != 0;
     flags.showCustSupport = ReadIniFlag("Oem", "ShowCustSupport", 1) != 0;

@@ -2,28 +2,10 @@
 
 #include "support/keyed_object.h"
 #include "support/owners.h"
+#include "support/update_manager_client.h"
 #include "interfaces/suite_classes.h"
-#include "vdupdmgr.h"
 
 namespace vd::dash {
-
-BSTR FirstQueuedItem(SAFEARRAY* items) {
-    if (!items || SafeArrayGetDim(items) != 1) return nullptr;
-    VARTYPE type = VT_EMPTY;
-    if (FAILED(SafeArrayGetVartype(items, &type)) || type != VT_VARIANT) return nullptr;
-    LONG lower = 0, upper = -1;
-    if (FAILED(SafeArrayGetLBound(items, 1, &lower)) || FAILED(SafeArrayGetUBound(items, 1, &upper)) ||
-        lower > upper)
-        return nullptr;
-    VARIANT first;
-    VariantInit(&first);
-    if (FAILED(SafeArrayGetElement(items, &lower, &first))) return nullptr;
-    if (V_VT(&first) != VT_BSTR) {
-        VariantClear(&first);
-        return nullptr;
-    }
-    return V_BSTR(&first);  // the caller owns the copy
-}
 
 HRESULT ReturnQueuedDownload() {
     try {
@@ -31,13 +13,9 @@ HRESULT ReturnQueuedDownload() {
         ComPtr<IVdUpdateManager> manager;
         HRESULT hr = CreateKeyedObject(kUpdateManagerClassId, IID_IVdUpdateManager, manager.receiveVoid());
         if (FAILED(hr)) return hr;
-        VARIANT items;
-        VariantInit(&items);
-        hr = manager->GetQueuedItems(&items);
-        Bstr first(SUCCEEDED(hr) && V_VT(&items) == (VT_ARRAY | VT_VARIANT) ? FirstQueuedItem(V_ARRAY(&items)) : nullptr);
-        VariantClear(&items);
-        if (FAILED(hr)) return hr;
-        if (!first) return S_FALSE;
+        Bstr first;
+        hr = GetFirstQueuedItem(manager.get(), &first);
+        if (hr != S_OK) return hr;
         return manager->ProcessItem(first.get());
     } catch (...) {
         return E_UNEXPECTED;

@@ -2,13 +2,8 @@
 // The dashboard's one call on the update manager: when the user switches
 // background download off, the first queued download is handed back to it.
 #include <windows.h>
-#include <oaidl.h>
 
 namespace vd::dash {
-
-// The first item of a queue list from GetQueuedItems: a one-dimensional,
-// non-empty array of VARIANTs whose first element is a string. Null otherwise.
-BSTR FirstQueuedItem(SAFEARRAY* items);
 
 // Creates the update manager (keyed creation), asks for its queue and hands
 // the first item to ProcessItem. Every failure is silent (the settings are

@@ -83,6 +83,33 @@ TEST_F(AppStateTest, LegacyLibraryTellsOfOlderInstallations) {
     EXPECT_FALSE(flags.appEntry[kAppGxe]);
 }
 
+// The library costs a load before the tray icon: only an application with
+// its tab switched off and an unknown state needs it.
+TEST_F(AppStateTest, LegacyLibraryIsLoadedOnlyForAnUnknownApplicationWithoutTab) {
+    struct Row { const char* name; const char* tabOff; bool stateKnown; bool loaded; };
+    const Row rows[] = {
+        {"every tab on", nullptr, false, false},
+        {"tab off, state known", "TWL", true, false},
+        {"tab off, state unknown", "TWL", false, true},
+    };
+    const std::string dir = Scratch("");
+    const std::string library = dir + "\\vdback.dll", loads = library + ".loads";
+    ASSERT_TRUE(CopyFileA((vd::testing::BinDir() + "\\VdBackStandIn.dll").c_str(), library.c_str(), FALSE));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseIniFile();
+        if (row.tabOff) WriteIni("ShowTabs", row.tabOff, kIniTypeString, false, "0");
+        if (row.stateKnown) WriteNumber("Apps\\TWL", "State", 1);
+        DeleteFileA(loads.c_str());
+        const AgentFlags flags = ComputeAgentFlags(dir.c_str());
+        EXPECT_EQ(GetFileAttributesA(loads.c_str()) != INVALID_FILE_ATTRIBUTES, row.loaded);
+        EXPECT_TRUE(flags.appEntry[kAppTwl]);  // known, or known to the library
+        vd::testing::DeleteSuiteTree();
+    }
+    DeleteFileA(loads.c_str());
+    DeleteFileA(library.c_str());
+}
+
 TEST_F(AppStateTest, EditionFlagIsBitZeroOfAProtectedNumber) {
     struct Row { DWORD type; DWORD value; bool expected; };
     const Row rows[] = {{REG_DWORD, 1, true}, {REG_DWORD, 2, false}, {REG_DWORD, 3, true}, {REG_BINARY, 1, false}};

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "dashboard/dashboard_app.h"
-#include "dashboard/update_manager_link.h"
-#include "support/owners.h"
 #include "support/testing/testkit.h"
 
 namespace vd::dash {
@@ -142,45 +140,6 @@ TEST_F(DashboardAppTest, FailedCommandsLeaveNoCountsBehind) {
     EXPECT_EQ(app_->Controller(DASH_CMD_START), nullptr);
     EXPECT_NE(app_->Controller(DASH_CMD_UPDATE), nullptr);
     EXPECT_EQ(app_->busy(), 2);
-}
-
-// The update manager's queue list as the dashboard reads it.
-TEST(UpdateManagerQueueList, OnlyAFirstStringElementIsAnItem) {
-    struct Row { const char* what; VARTYPE type; UINT dims; LONG count; bool firstIsText; bool found; };
-    const Row rows[] = {
-        {"two items", VT_VARIANT, 1, 2, true, true},
-        {"empty list", VT_VARIANT, 1, 0, true, false},
-        {"first is a number", VT_VARIANT, 1, 1, false, false},
-        {"strings, not variants", VT_BSTR, 1, 1, true, false},
-        {"two dimensions", VT_VARIANT, 2, 1, true, false},
-    };
-    EXPECT_EQ(FirstQueuedItem(nullptr), nullptr);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        SAFEARRAYBOUND bounds[2] = {{ULONG(row.count), 0}, {1, 0}};
-        SAFEARRAY* items = SafeArrayCreate(row.type, row.dims, bounds);
-        ASSERT_NE(items, nullptr);
-        if (row.count && row.type == VT_VARIANT && row.dims == 1) {
-            VARIANT first;
-            VariantInit(&first);
-            if (row.firstIsText) {
-                V_VT(&first) = VT_BSTR;
-                V_BSTR(&first) = SysAllocString(L"item-1");
-            } else {
-                V_VT(&first) = VT_I4;
-                V_I4(&first) = 1;
-            }
-            LONG index = 0;
-            ASSERT_EQ(SafeArrayPutElement(items, &index, &first), S_OK);
-            VariantClear(&first);
-        }
-        Bstr item(FirstQueuedItem(items));
-        SafeArrayDestroy(items);
-        EXPECT_EQ(item.get() != nullptr, row.found);
-        if (item) {
-            EXPECT_STREQ(item.get(), L"item-1");
-        }
-    }
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ public:
     ~Listener() { closesocket(s_); }
     bool ok() const { return ok_; }
     unsigned short port() const { return port_; }
+    // Accepts the waiting connections; true when at least `count` waited.
+    bool AcceptAll(int count = 1) {
+        int accepted = 0;
+        while (Pending()) {
+            closesocket(accept(s_, nullptr, nullptr));
+            ++accepted;
+        }
+        return accepted >= count;
+    }
     // A connection waits to be accepted.
     bool Pending() const {
         fd_set readable;
@@ -118,6 +127,41 @@ TEST_F(ConnectionMonitorTest, ProbeWithoutAStoredAddressIsUndetermined) {
     // The keep-alive host is loopback, which is never stored; no proxy in the prefix.
     WriteUpdateDword(vd::kKeepAlivePortValue, ClosedPort());
     EXPECT_EQ(vd::IsInternetConnected(0, 0), -1);
+}
+
+TEST_F(ConnectionMonitorTest, ConnectedAnswerServesLaterQueriesOfTheSameTarget) {
+    StoreLoopbackPingIp();
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    WriteUpdateDword(vd::kKeepAlivePortValue, listener.port());
+    struct Reuse {
+        Reuse() { vd::ReuseConnectedAnswer(vd::kConnectedAnswerReuseMs); }
+        ~Reuse() { vd::ReuseConnectedAnswer(0); }
+    } reuse;
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    EXPECT_TRUE(listener.AcceptAll());
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    EXPECT_FALSE(listener.AcceptAll()) << "the second query probed again";
+
+    // Another target probes, and a "not connected" answer is never reused.
+    const unsigned short closed = ClosedPort();
+    WriteUpdateDword(vd::kKeepAlivePortValue, closed);
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 0);
+    WriteUpdateDword(vd::kKeepAlivePortValue, listener.port());
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    EXPECT_TRUE(listener.AcceptAll());
+    Listener reopened(closed);
+    if (reopened.ok()) {  // the port may have been taken meanwhile
+        WriteUpdateDword(vd::kKeepAlivePortValue, closed);
+        EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    }
+
+    // Without reuse every query probes.
+    vd::ReuseConnectedAnswer(0);
+    WriteUpdateDword(vd::kKeepAlivePortValue, listener.port());
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    EXPECT_EQ(vd::IsInternetConnected(0, 1), 1);
+    EXPECT_TRUE(listener.AcceptAll(2));
 }
 
 // The system proxy setting of the prefix, restored afterwards: WinINet

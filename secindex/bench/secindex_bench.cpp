@@ -1,7 +1,8 @@
 // How much the security index object's creation costs beyond the registry
 // and file probes it cannot avoid: a machine with every vendor row
 // populated, object creation timed against a replay of exactly the probes
-// one creation made. Prints both times and their ratio (goal: at most 2).
+// one creation made, in alternating rounds. Prints both medians and the
+// median of the per-round ratios (goal: at most 1.2).
 #include <windows.h>
 #include <objbase.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "detection_rows.h"
 #include "fixture_machine.h"
 #include "index_model.h"
@@ -122,12 +124,6 @@ void PopulateEveryVendorRow(testing::FixtureMachine& machine, std::vector<std::s
     machine.LatestVersions(latest.c_str());
 }
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
 int Run() {
     ComApartment apartment;
     testing::RegisterAgentClassHere();
@@ -158,25 +154,27 @@ int Run() {
         printf("secindex bench: VdScIndx.dll is not registered or could not rate the machine\n");
         return 1;
     }
-    constexpr int kRounds = 20;
-    LARGE_INTEGER start, middle, end;
-    QueryPerformanceCounter(&start);
-    for (int i = 0; i < kRounds; ++i) {
-        ComPtr<IVdSecurityIndex> object;
-        if (FAILED(CoCreateInstance(CLSID_CoVdSecurityIndex, nullptr, CLSCTX_INPROC_SERVER, IID_IVdSecurityIndex,
-                                    object.receiveVoid()))) {
-            printf("secindex bench: VdScIndx.dll is not registered\n");
-            return 1;
+    // Alternating rounds of object creations and replays of their probes.
+    constexpr int kRounds = 9, kPerRound = 5;
+    bench::Rounds figure{"security index creation", "ms", {}, {}};
+    for (int round = 0; round < kRounds; ++round) {
+        double start = bench::Now();
+        for (int i = 0; i < kPerRound; ++i) {
+            ComPtr<IVdSecurityIndex> object;
+            if (FAILED(CoCreateInstance(CLSID_CoVdSecurityIndex, nullptr, CLSCTX_INPROC_SERVER, IID_IVdSecurityIndex,
+                                        object.receiveVoid()))) {
+                printf("secindex bench: VdScIndx.dll is not registered\n");
+                return 1;
+            }
         }
+        const double creation = (bench::Now() - start) * 1000 / kPerRound;
+        start = bench::Now();
+        for (int i = 0; i < kPerRound; ++i)
+            for (const auto& probe : recorder.probes) probe();
+        figure.Add(creation, (bench::Now() - start) * 1000 / kPerRound);
     }
-    QueryPerformanceCounter(&middle);
-    for (int i = 0; i < kRounds; ++i)
-        for (const auto& probe : recorder.probes) probe();
-    QueryPerformanceCounter(&end);
-    const double creation = Seconds(start, middle) / kRounds, probes = Seconds(middle, end) / kRounds;
-    printf("secindex bench: overall index %ld from %zu probes; object creation %.3f ms, bare probes %.3f ms, "
-           "ratio %.2f\n",
-           overall.lVal, recorder.probes.size(), creation * 1000, probes * 1000, probes > 0 ? creation / probes : 0.0);
+    printf("secindex bench: overall index %ld from %zu probes\n", overall.lVal, recorder.probes.size());
+    figure.Report();
     testing::UnregisterAgentClass();
     return 0;
 }

@@ -88,4 +88,10 @@ UpdateChoice ChooseUpdate(bool nextHeld, bool otherHeld, bool sameHeld, bool pen
     return pendingHeld ? UpdateChoice::Pending : UpdateChoice::None;
 }
 
+std::string WithoutBrand(const std::string& displayName) {
+    for (const char* brand : {"VandrelNet ", "Vandrel "})
+        if (displayName.compare(0, strlen(brand), brand) == 0) return displayName.substr(strlen(brand));
+    return displayName;
+}
+
 }  // namespace vd

@@ -44,4 +44,9 @@ enum class UpdateChoice { Next, Other, Same, Pending, None };
 // pendingIsSame: the update the handlers left pending is the held "same".
 UpdateChoice ChooseUpdate(bool nextHeld, bool otherHeld, bool sameHeld, bool pendingHeld, bool pendingIsSame);
 
+// The name a download of the update manager is shown under: its display
+// name without a leading "VandrelNet " or else "Vandrel " (the window's text
+// names the maker already).
+std::string WithoutBrand(const std::string& displayName);
+
 }  // namespace vd

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "update/engine/download_offer.h"
 #include "update/engine/engine_rules.h"
 #include "interfaces/engine_window.h"
 #include "update/engine/overdue.h"
@@ -23,8 +24,6 @@ namespace {
 // Resource strings of the window's messages.
 constexpr DWORD kOverdueTextId = 6, kNoConnectionTextId = 8, kNoUpdateTextId = 10, kErrorTextId = 31;
 constexpr DWORD kCheckNowId = 40, kCloseId = 41, kRetryId = 42;
-constexpr DWORD kInstallTextId = 2023, kDownloadedTextId = 2024, kDownloadedQuestionId = 2025,
-                kUnnamedDownloadId = 2026, kDownloadFailedTextId = 2038;
 
 // An update found during the synchronous pass and kept for the choice.
 struct HeldUpdate {
@@ -89,31 +88,13 @@ bool PingRun::CheckDownloadedUpdate() {
     const QueuedDownload download = CheckQueuedDownload();
     if (download.state == QueuedDownloadState::None) return false;
     StopAnimation(window());
-    std::string name = download.displayName;
-    char unnamed[512] = "";
-    if (name.empty() && ping_.resources().FormatModuleMessage(kUnnamedDownloadId, unnamed, sizeof(unnamed), nullptr))
-        name = unnamed;
-    for (const char* brand : {"VandrelNet ", "Vandrel "})
-        if (name.compare(0, strlen(brand), brand) == 0) {
-            name.erase(0, strlen(brand));
-            break;
-        }
-    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(name.c_str())};
+    const std::string name = ShownDownloadName(ping_.resources(), download.displayName);
     if (download.state == QueuedDownloadState::WaitingToInstall) {
-        SetWindowLongPtrA(GetDlgItem(window(), kActionButtonId), GWLP_ID, kInstallButtonId);
-        char offer[2048] = "", question[1024] = "";
-        ping_.resources().FormatModuleMessage(kDownloadedTextId, offer, sizeof(offer), inserts);
-        ping_.resources().FormatModuleMessage(kDownloadedQuestionId, question, sizeof(question), nullptr);
-        SetDlgItemTextA(window(), kStatusTextId, (std::string(offer) + "\n\n" + question).c_str());
-        Text(kInstallButtonId, kInstallTextId);
-        ShowControl(window(), kInstallButtonId, true);
+        ping_.OfferDownload(download.item, name);
+        ShowInstallOffer(window(), ping_.resources(), name);
     } else {
-        ShowControl(window(), kActionButtonId, false);
-        Text(kStatusTextId, kDownloadFailedTextId, inserts);
-        Text(kCloseButtonId, kCloseId);
+        ShowDownloadMessage(window(), ping_.resources(), kDownloadEndedTextId, name);
     }
-    ShowControl(window(), kCloseButtonId, true);
-    BringForwardIfVisible(kCloseButtonId);
     ping_.RequestStop();
     config_.messageShown = true;
     return true;
@@ -282,9 +263,11 @@ void PingRun::PresentUpdate() {
     const BackgroundDownload record = config_.PendingBackgroundDownload();
     if (config_.manualMode) {
         request.kind = PresentationKind::ManualUpdate;
-        ping_.Present(request, WM_NOTIFY_USER_UPDATE);
-        WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
-        UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
+        // An update the closing window never showed keeps its turn.
+        if (ping_.Present(request, WM_NOTIFY_USER_UPDATE)) {
+            WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
+            UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
+        }
     } else if (background_ && record.complete() && QueueBackgroundDownload(record) == 0) {
         WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
     } else {

@@ -16,6 +16,25 @@ namespace {
 constexpr WORD kUpdateWindowTemplate = 7007;
 CServerPing* g_serverPing = nullptr;
 
+// Windows of VduiLib's classes still open (an alert the user never
+// answered) run its code: they go before the library does.
+void DestroyWindowsOfModule(HMODULE module) {
+    struct Search {
+        HMODULE module;
+        unsigned destroyed;
+    } search{module, 0};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) != search->module) return TRUE;
+            if (DestroyWindow(window)) ++search->destroyed;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.destroyed) UpdateLog("CServerPing: %u alert window(s) still open closed at the end.", search.destroyed);
+}
+
 }  // namespace
 
 CServerPing* ServerPing() { return g_serverPing; }
@@ -26,6 +45,7 @@ CServerPing::CServerPing(Config& config, UpdateQueue& queue, const ResourceModul
 
 CServerPing::~CServerPing() {
     if (window_ && IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (vduilib_) DestroyWindowsOfModule(vduilib_.get());
     showAlertWindowEx_ = nullptr;
     showAlertWindow_ = nullptr;
     vduilib_.reset();
@@ -120,12 +140,13 @@ bool CServerPing::WaitForPingThread(DWORD timeoutMs) {
     return true;
 }
 
-void CServerPing::Present(PresentationRequest request, UINT message) {
+bool CServerPing::Present(PresentationRequest request, UINT message) {
+    if (Cancelled()) return false;  // the window is closing: nobody would present it
     {
         CriticalSectionLock lock(slotLock_);
         if (requestPending_) {
             UpdateLogLine("CServerPing: a presentation is still pending; request skipped.");
-            return;
+            return false;
         }
         request_ = std::move(request);
         requestMessage_ = message;
@@ -138,9 +159,27 @@ void CServerPing::Present(PresentationRequest request, UINT message) {
         WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     }
     CriticalSectionLock lock(slotLock_);
+    const bool taken = presenting_;
     requestPending_ = false;
     presenting_ = false;
     request_ = PresentationRequest();
+    return taken;
+}
+
+void CServerPing::OfferDownload(const std::string& item, const std::string& name) {
+    CriticalSectionLock lock(slotLock_);
+    offeredItem_ = item;
+    offeredName_ = name;
+}
+
+bool CServerPing::TakeOfferedDownload(std::string* item, std::string* name) {
+    CriticalSectionLock lock(slotLock_);
+    if (offeredItem_.empty()) return false;
+    *item = std::move(offeredItem_);
+    *name = std::move(offeredName_);
+    offeredItem_.clear();
+    offeredName_.clear();
+    return true;
 }
 
 void CServerPing::OnDoorbell(UINT message) {

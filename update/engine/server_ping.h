@@ -4,6 +4,8 @@
 // which the ping thread hands a presentation to the window's thread.
 #include <windows.h>
 
+#include <string>
+
 #include "interfaces/vduilib.h"
 #include "update/engine/presentation.h"
 #include "support/owners.h"
@@ -40,12 +42,18 @@ public:
 
     // Ping thread: hands `request` to the window (doorbell `message`) and
     // waits until it has been presented or the engine stops. Skipped while
-    // another request is pending.
-    void Present(PresentationRequest request, UINT message);
+    // another request is pending. True when the window took the request.
+    bool Present(PresentationRequest request, UINT message);
     // Window thread: the doorbell `message` rang.
     void OnDoorbell(UINT message);
     // Any thread: the presentation on screen is over.
     void EndPresentation();
+
+    // Ping thread: the manager's download `item` that the window offers to
+    // install, shown as `name`.
+    void OfferDownload(const std::string& item, const std::string& name);
+    // Window thread, the install button: the offered download, handed out once.
+    bool TakeOfferedDownload(std::string* item, std::string* name);
 
     bool Cancelled() const { return WaitForSingleObject(cancelEvent_.get(), 0) == WAIT_OBJECT_0; }
 
@@ -76,6 +84,7 @@ private:
     bool presenting_ = false;  // the window's thread has taken the request
     UINT requestMessage_ = 0;
     PresentationRequest request_;
+    std::string offeredItem_, offeredName_;
 };
 
 // The engine's one CServerPing (null before initialisation and after teardown).

@@ -2,6 +2,7 @@
 
 #include "interfaces/engine_window.h"
 #include "interfaces/vduilib.h"
+#include "update/engine/download_offer.h"
 #include "update/engine/overdue.h"
 #include "update/engine/server_ping.h"
 #include "update/update_log.h"
@@ -81,10 +82,25 @@ void OnCheckNow(HWND window, CServerPing* ping) {
     ping->StartPingThread();
 }
 
+// Installs the download the window offered, never another one the queue
+// may hold by now. Installed, the window's work is done.
+void OnInstall(HWND window, CServerPing* ping) {
+    std::string item, name;
+    if (!IsWindowVisible(GetDlgItem(window, kInstallButtonId)) || !ping->TakeOfferedDownload(&item, &name)) return;
+    ShowControl(window, kInstallButtonId, false);
+    const DWORD result = InstallQueuedUpdate(item);
+    if (result == ERROR_SUCCESS) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    const DWORD text = result == ERROR_NOT_FOUND ? kDownloadEndedTextId : kInstallFailedTextId;
+    ShowDownloadMessage(window, ping->resources(), text, name);
+}
+
 void OnCommand(HWND window, CServerPing* ping, int command) {
     switch (command) {
     case kInstallButtonId:
-        InstallQueuedUpdate();
+        OnInstall(window, ping);
         break;
     case kCloseButtonId:
         if (IsWindowVisible(GetDlgItem(window, kCloseButtonId))) PostMessageA(window, WM_CLOSE, 0, 0);

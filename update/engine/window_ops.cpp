@@ -22,6 +22,10 @@ void SetControlMessage(HWND dialog, int control, const ResourceModule& resources
                        const DWORD_PTR* inserts) {
     char text[2048] = "";
     resources.FormatModuleMessage(id, text, sizeof(text), inserts);
+    SetControlText(dialog, control, text);
+}
+
+void SetControlText(HWND dialog, int control, const char* text) {
     SetDlgItemTextA(dialog, control, text);
     // Texts are drawn transparently over the skin: the old text goes only
     // when the dialog repaints what lies under the control.

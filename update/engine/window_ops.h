@@ -10,6 +10,8 @@ class ResourceModule;
 
 // Brings a window forward even when another thread owns the foreground.
 void BringToForeground(HWND window);
+// Sets a control's text and repaints what lies under it.
+void SetControlText(HWND dialog, int control, const char* text);
 // Sets a control's text to resource string `id` (with %1 inserts, if any).
 void SetControlMessage(HWND dialog, int control, const ResourceModule& resources, DWORD id,
                        const DWORD_PTR* inserts = nullptr);

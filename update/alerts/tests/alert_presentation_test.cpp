@@ -10,6 +10,7 @@
 #include "interfaces/html_host.h"
 #include "outside/common/testing/stand_in_copy.h"
 #include "support/settings.h"
+#include "update/alerts/alert_sound.h"
 #include "update/alerts/tests/alert_fixture.h"
 #include "update/alerts/tests/browser_recorder.h"
 
@@ -214,6 +215,35 @@ TEST_F(HtmlAlertTest, DialogPagesMustBeWebPagesToo) {
     EXPECT_EQ(PresentationState::Finished, Present(PresentationKind::PingAlert, answer));
     EXPECT_TRUE(ResultLogContains(kLog, "Error launching AlertActionURL!; URL: 'file:///C:/Windows/win.ini'"));
     EXPECT_FALSE(host_.Running()) << "the host is not even created";
+}
+
+// Package entries are copied beside the package, under a bare name only;
+// the answer is the host's own.
+TEST_F(HtmlAlertTest, PackageEntriesAreExtractedBesideThePackageUnderBareNamesOnly) {
+    const std::string package = host_.FilePath("BnRes.dll");
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\BnRes.dll").c_str(), package.c_str(), FALSE));
+    struct Row { const char* what; std::string package; const char* name; DWORD expected; };
+    const Row rows[] = {
+        {"no package", "", "secalert.wav", ERROR_INVALID_PARAMETER},
+        {"no name", package, "", ERROR_INVALID_PARAMETER},
+        {"parent folder", package, "..\\secalert.wav", ERROR_INVALID_PARAMETER},
+        {"sub-folder", package, "sounds/secalert.wav", ERROR_INVALID_PARAMETER},
+        {"drive", package, "C:secalert.wav", ERROR_INVALID_PARAMETER},
+        {"dots", package, "..", ERROR_INVALID_PARAMETER},
+        {"missing package", package + ".none", "secalert.wav", ERROR_FILE_NOT_FOUND},
+        {"entry the package lacks", package, "nothing.wav", DWORD(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))},
+        {"the chime", package, "secalert.wav", ERROR_SUCCESS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(alerts::VDP_ExtractFile(row.package, row.name), row.expected);
+    }
+    EXPECT_NE(GetFileAttributesA(host_.FilePath("secalert.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(host_.FilePath("nothing.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The host is asked only once the name and the package are sound.
+    size_t extractions = 0;
+    for (const std::string& line : host_.Lines(html_host::kCallLogName)) extractions += line.find("ExtractFile") == 0;
+    EXPECT_EQ(extractions, 2u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/testing/registry_fixture.h"
 #include "support/testing/testkit.h"
 #include "update/alerts/tests/browser_recorder.h"
+#include "update/engine/tests/engine_test_support.h"
 #include "update/schedule/scheduled_task.h"
 #include "update/schedule/tests/job_probe.h"
 #include "update/tests/loopback_server.h"
@@ -26,33 +27,8 @@
 namespace vd::testing {
 namespace {
 
-const char kLog[] = "Update\\ResultLog";
 const char kAlertPath[] = "/apps/agent/en-us/agent4/chkalert.asp";
 constexpr DWORD kRunMs = 60000;
-
-std::string Definition(const char* name) {
-    return std::string("<application name=\"") + name + "\"><update clsid=\"" + kPingClassText +
-           "\"/></application>";
-}
-
-void WriteString(const char* sub, const char* name, const std::string& text) {
-    WriteAgentProtected(sub, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
-}
-
-void WriteDword(const char* sub, const char* name, DWORD value) {
-    WriteAgentProtected(sub, name, REG_DWORD, &value, sizeof(value));
-}
-
-std::string ProtectedString(const char* sub, const char* name) {
-    char value[2048] = "";
-    return ReadAgentProtectedString(sub, name, value, sizeof(value)) == 0 ? value : "<absent>";
-}
-
-std::string LogText() {
-    std::string text;
-    for (const std::string& line : ResultLogLines(kLog)) text += line + "\n";
-    return text;
-}
 
 // Link rows are 16 pixels and 2 apart, the last ending 10 pixels above the
 // client's bottom (the alert belongs to the engine: messages are posted).
@@ -98,14 +74,9 @@ protected:
         folder_.Write("vdbastn.adf", Definition("VandrelNet Agent"));
         folder_.Write("App\\kdr.adf", Definition("VandrelNet AntiVirus"));
         ClearRequests();
-        WriteString("Update", "UpdatePingUrl", ServerUrl("/apps/agent/en-us/agent4/chkupd.asp"));
-        WriteString("Update", "AlertPingUrl", ServerUrl(kAlertPath));
-        WriteString("Update", "KeepAliveHost", "127.0.0.1");
-        WriteDword("Update", "KeepAlivePort", ServerPort());
-        WriteDword("Update", "AutoCheckUpd", 1);  // checks, no background download
-        DWORD loopback = htonl(INADDR_LOOPBACK);
-        WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
-                     SETTING_PROTECTED);
+        PointEngineAtLoopbackServer();
+        WriteUpdateString("AlertPingUrl", ServerUrl(kAlertPath));
+        WriteUpdateDword("AutoCheckUpd", 1);  // checks, no background download
         prefix_ = TaskNamePrefix();
         job_ = GetExistingTaskName();
         RemoveSuiteJobs();
@@ -166,7 +137,7 @@ TEST_F(AlertProgramTest, ScheduledRunShowsTheRedAlertAndItsSecondLinkOpensThePag
                     "ActionURL2=http://127.0.0.1:9/fix", "Browser=1"}));
     StartScheduledRun();
     HWND alert = WaitForAlert();
-    ASSERT_TRUE(alert) << LogText();
+    ASSERT_TRUE(alert) << EngineLogText();
     EXPECT_NE(std::string::npos, AlertBody(alert).find("A worm attacks unpatched systems."));
     // At the corner next to the virtual desktop's taskbar (at the bottom).
     APPBARDATA bar = {};
@@ -180,7 +151,7 @@ TEST_F(AlertProgramTest, ScheduledRunShowsTheRedAlertAndItsSecondLinkOpensThePag
     EXPECT_EQ("<absent>", ProtectedString("Alert", "AlertID"));
 
     ClickLink(alert, 1, 2);
-    EXPECT_TRUE(browser_.WaitForCall("http://127.0.0.1:9/fix", kRunMs)) << LogText();
+    EXPECT_TRUE(browser_.WaitForCall("http://127.0.0.1:9/fix", kRunMs)) << EngineLogText();
     ASSERT_TRUE(EngineEnds());
     EXPECT_EQ("EV-100", ProtectedString("Alert", "AlertID"));
     EXPECT_FALSE(IsWindow(alert));
@@ -192,9 +163,9 @@ TEST_F(AlertProgramTest, HtmlAlertOpensTheHostWindowWhichOutlivesTheEngine) {
                   Lines({"Status=0", "EventID=EV-200", "AlertWindow=0", "AlertURL=" + ServerUrl("/alert.htm"),
                          "Browser=0"}) + "}");
     StartScheduledRun();
-    ASSERT_TRUE(EngineEnds()) << LogText();
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
     HWND window = WaitForWindow(html_host::kDialogClass, nullptr, 10000);
-    ASSERT_TRUE(window) << LogText();
+    ASSERT_TRUE(window) << EngineLogText();
     RECT outer;
     GetWindowRect(window, &outer);
     EXPECT_EQ(504 + 2 * GetSystemMetrics(SM_CXDLGFRAME), outer.right - outer.left);
@@ -210,16 +181,16 @@ TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {
     Scenario("", "Version=3.0\\n");  // an update of the old format: show, remind later, close
     StartScheduledRun();
     HWND alert = WaitForAlert();
-    ASSERT_TRUE(alert) << LogText();
+    ASSERT_TRUE(alert) << EngineLogText();
     ClickLink(alert, 1, 3);
     HWND dialog = WaitForWindow(VDUI_DIALOG_CLASS, "Vandrel Bastion", kRunMs);
-    ASSERT_TRUE(dialog) << LogText();
+    ASSERT_TRUE(dialog) << EngineLogText();
     // Found as soon as it exists: its controls and choices come a moment later.
     HWND list = nullptr;
     EXPECT_TRUE(WaitFor([&] { return SendMessageA(list = GetDlgItem(dialog, 5101), CB_GETCOUNT, 0, 0) == 8; }, 10000));
     SendMessageA(list, CB_SETCURSEL, 4, 0);  // 2 hours
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(EngineEnds()) << LogText();
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
     DWORD minutes = 0;
     EXPECT_EQ(0, ReadAgentProtectedDword("Update", "RemindLater", &minutes));
     EXPECT_EQ(120u, minutes);
@@ -233,9 +204,9 @@ TEST_F(AlertProgramTest, IgnoreClosesTheUpdateAlertWithoutMarkingTheEntry) {
     Scenario("", "Version=4.0\\nActionText1=Not now\\nActionURL1=$IGNORE$\\n");
     StartScheduledRun();
     HWND alert = WaitForAlert();
-    ASSERT_TRUE(alert) << LogText();
+    ASSERT_TRUE(alert) << EngineLogText();
     ClickLink(alert, 0, 1);
-    ASSERT_TRUE(EngineEnds()) << LogText();
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
     EXPECT_EQ("<absent>", ProtectedString("Update", "LastEntryProcessed"));
     EXPECT_TRUE(browser_.Calls().empty());
 }
@@ -252,10 +223,11 @@ TEST_F(AlertProgramTest, ServerAnswersNeverStartALocalProgram) {
                         "ActionURL1=" + url, "Browser=1"}));
         StartScheduledRun();
         HWND alert = WaitForAlert();
-        ASSERT_TRUE(alert) << LogText();
+        ASSERT_TRUE(alert) << EngineLogText();
         ClickLink(alert, 0, 1);
-        ASSERT_TRUE(EngineEnds()) << LogText();
-        EXPECT_TRUE(ResultLogContains(kLog, "Error launching AlertActionURL!; URL: '" + url + "'")) << LogText();
+        ASSERT_TRUE(EngineEnds()) << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, "Error launching AlertActionURL!; URL: '" + url + "'"))
+            << EngineLogText();
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((trap + ".calls").c_str())) << "the program ran";
     EXPECT_TRUE(browser_.Calls().empty());

@@ -20,6 +20,7 @@
 #include "support/testing/testkit.h"
 #include "update/schedule/scheduled_task.h"
 #include "update/schedule/tests/job_probe.h"
+#include "update/engine/tests/engine_test_support.h"
 #include "update/tests/loopback_server.h"
 
 namespace vd {
@@ -27,57 +28,13 @@ namespace {
 
 using namespace vd::testing;
 
-const char kLog[] = "Update\\ResultLog";
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kOtherJob[] = "Disk Cleanup (someone)";
 constexpr DWORD kRunMs = 60000;
-
-std::string Message(DWORD id, const DWORD_PTR* inserts = nullptr) {
-    ResourceModule resources;
-    resources.LoadNextToProgram(nullptr, true);
-    char text[2048] = "";
-    resources.FormatModuleMessage(id, text, sizeof(text), inserts);
-    std::string trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
-    return trimmed;
-}
-
-std::string Definition(const char* name) {
-    return std::string("<application name=\"") + name + "\"><update clsid=\"" + kPingClassText +
-           "\"/></application>";
-}
-
-void WriteUpdateString(const char* name, const std::string& text) {
-    WriteAgentProtected("Update", name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
-}
-
-void WriteUpdateDword(const char* name, DWORD value) {
-    WriteAgentProtected("Update", name, REG_DWORD, &value, sizeof(value));
-}
-
-std::string ControlText(HWND window, int id) {
-    char text[1024] = "";
-    GetDlgItemTextA(window, id, text, sizeof(text));
-    return text;
-}
-
-// The engine's log, for the message of a failed expectation.
-std::string LogText() {
-    std::string text;
-    for (const std::string& line : ResultLogLines(kLog)) text += line + "\n";
-    return text;
-}
-
 bool RunValueExists() {
     RegKey run;
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, run.receive()) == ERROR_SUCCESS &&
            RegQueryValueExA(run.get(), "VDUpdateExe", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
-DWORD WaitForExit(HANDLE process, DWORD timeoutMs) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-    return code;
 }
 
 // A listening socket on 127.0.0.1: the connection monitor's probe succeeds
@@ -131,12 +88,7 @@ protected:
         folder_.Write("App\\kdr.adf", Definition("VandrelNet AntiVirus"));
         ClearRequests();
         WriteScenario(R"({"status": {"hub": "1", "kdr": "1"}})");
-        WriteUpdateString("UpdatePingUrl", ServerUrl("/apps/agent/en-us/agent4/chkupd.asp"));
-        WriteUpdateString("KeepAliveHost", "127.0.0.1");
-        WriteUpdateDword("KeepAlivePort", ServerPort());
-        DWORD loopback = htonl(INADDR_LOOPBACK);
-        WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
-                     SETTING_PROTECTED);
+        PointEngineAtLoopbackServer();
         prefix_ = TaskNamePrefix();
         job_ = GetExistingTaskName();
         title_ = Message(kEngineTitleId);
@@ -189,7 +141,8 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
     const std::vector<std::string> requests = RequestLines();
     EXPECT_NE(requests.front().find("[\"appid\", \"kdr\"]"), std::string::npos) << requests.front();
     EXPECT_NE(requests.back().find("[\"ManualMode\", \"1\"]"), std::string::npos) << requests.back();
-    EXPECT_TRUE(ResultLogContains(kLog, "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
+    EXPECT_TRUE(ResultLogContains(kEngineLog,
+                                  "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
                                         "ADF file to the Queue for synchronous handler (update checks)..."));
     EXPECT_TRUE(RunValueExists());
 
@@ -207,8 +160,9 @@ TEST_F(EngineProgramTest, SecondManualStartHandsOverAndExits) {
     ASSERT_TRUE(second);
     EXPECT_EQ(WaitForExit(second.get(), kRunMs), 0u);
     EXPECT_TRUE(
-        ResultLogContains(kLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
-    EXPECT_TRUE(ResultLogContains(kLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
+        ResultLogContains(kEngineLog, "Received WM_IDENTIFY msg from another instance.  Attempted to SetForeground."));
+    EXPECT_TRUE(
+        ResultLogContains(kEngineLog, "2nd instance identified manual update window.  Attempted to SetForeground."));
     EXPECT_EQ(WaitForExit(first.get(), 0), DWORD(STILL_ACTIVE));
     // The running engine answers the protocol's cookie.
     DWORD_PTR answer = 0;
@@ -236,7 +190,7 @@ TEST_F(EngineProgramTest, ScheduledRunFromTheJobsCommandLineReplacesTheJob) {
 
     EXPECT_FALSE(WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), 0));
     EXPECT_EQ(ChecksReceived(), 2u);
-    EXPECT_TRUE(ResultLogContains(kLog, "CServerPing::_QueueUpdates:  schedule mode, adding alert handler"));
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "CServerPing::_QueueUpdates:  schedule mode, adding alert handler"));
     const SavedJob next = ReadJob(job_);
     ASSERT_TRUE(next.found);
     EXPECT_EQ(next.parameters, "/Schedule");
@@ -252,20 +206,20 @@ TEST_F(EngineProgramTest, LogonStartWithOverdueJobWaitsForTheConnection) {
     Handle engine = Start("");
     ASSERT_TRUE(engine);
     ASSERT_TRUE(WaitFor([] {
-        return ResultLogContains(kLog, "HandleOverdueTask: Just before waiting for internet connection to get "
+        return ResultLogContains(kEngineLog, "HandleOverdueTask: Just before waiting for internet connection to get "
                                        "established.");
-    }, kRunMs)) << LogText();
+    }, kRunMs)) << EngineLogText();
     EXPECT_EQ(WaitForExit(engine.get(), 0), DWORD(STILL_ACTIVE));
     EXPECT_EQ(ChecksReceived(), 0u);
 
     ASSERT_TRUE(probe.Open());
     EXPECT_TRUE(WaitFor([] {
-        return ResultLogContains(kLog, "HandleOverdueTask: Just AFTER waiting for internet connection to get "
+        return ResultLogContains(kEngineLog, "HandleOverdueTask: Just AFTER waiting for internet connection to get "
                                        "established.");
     }, kRunMs));
     EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
     EXPECT_EQ(ChecksReceived(), 2u);
-    EXPECT_TRUE(ResultLogContains(kLog, "WinMain: VdUpdate task was overdue, Internet is now available, running "
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "WinMain: VdUpdate task was overdue, Internet is now available, running "
                                         "update module in schedule mode..."));
 }
 
@@ -274,14 +228,14 @@ TEST_F(EngineProgramTest, ManualCheckWithoutConnectionOffersRetryThatChecksAgain
     WriteUpdateDword("KeepAlivePort", probe.port());
     Handle engine = Start("/Manual");
     HWND window = WindowShowing(Message(8));
-    ASSERT_TRUE(window) << LogText();
+    ASSERT_TRUE(window) << EngineLogText();
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
     EXPECT_EQ(ControlText(window, kActionButtonId), Message(42));
     EXPECT_EQ(ChecksReceived(), 0u);
 
     ASSERT_TRUE(probe.Open());
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kActionButtonId, BN_CLICKED), 0);
-    ASSERT_TRUE(WaitFor([&] { return ControlText(window, kStatusTextId) == Message(10); }, kRunMs)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return ControlText(window, kStatusTextId) == Message(10); }, kRunMs)) << EngineLogText();
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
     EXPECT_EQ(ChecksReceived(), 2u);
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
@@ -299,11 +253,13 @@ TEST_F(EngineProgramTest, ScheduledRunTellsTheUserWhenChecksFailedPastTheDeadlin
     Handle engine = Start("/Schedule");
     const DWORD_PTR days[] = {7};
     HWND window = WindowShowing(Message(6, days));
-    ASSERT_TRUE(window) << LogText();
+    ASSERT_TRUE(window) << EngineLogText();
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(ControlText(window, kActionButtonId), Message(40));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kActionButtonId)));
-    EXPECT_TRUE(ResultLogContains(kLog, "Update more than 7 days overdue; User messaged."));
+    // The run logs the message just after showing it.
+    EXPECT_TRUE(WaitFor([] { return ResultLogContains(kEngineLog, "Update more than 7 days overdue; User messaged."); },
+                        kRunMs));
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
     EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
 }
@@ -316,8 +272,9 @@ TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {
     DWORD code = 1;
     ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Manual", kRunMs, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(ResultLogContains(kLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
-        << LogText();
+    EXPECT_TRUE(
+        ResultLogContains(kEngineLog, "Update presented immediately (manual mode).  Service: 'VandrelNet AntiVirus'"))
+        << EngineLogText();
     char entry[MAX_PATH] = "";
     ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
     EXPECT_STREQ(entry, "VandrelNet AntiVirus");
@@ -328,15 +285,16 @@ TEST_F(EngineProgramTest, ClosingDuringASlowCheckEndsTheEngineWithinTheBound) {
     Handle engine = Start("/Manual");
     HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kLog, "VDUPDATE Connection opened."); }, kRunMs)) << LogText();
+    ASSERT_TRUE(WaitFor([] { return ResultLogContains(kEngineLog, "VDUPDATE Connection opened."); }, kRunMs))
+        << EngineLogText();
     const DWORD closed = GetTickCount();
     PostMessageA(window, WM_CLOSE, 0, 0);
     // The run's thread is given 4 s; a check still waiting for the server
     // then ends with the process instead of holding the engine open.
     EXPECT_EQ(WaitForExit(engine.get(), 20000), 0u);
     EXPECT_LT(GetTickCount() - closed, 15000u);
-    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
-        << LogText();
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
+        << EngineLogText();
 }
 
 TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {
@@ -344,7 +302,7 @@ TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {
     DWORD code = 1;
     ASSERT_TRUE(RunProcess("\"" + Engine() + "\"", kRunMs, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(ResultLogContains(kLog, "HandleOverdueTask: VdUpdate task is NOT overdue."));
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "HandleOverdueTask: VdUpdate task is NOT overdue."));
     EXPECT_EQ(ReadJob(job_).application, "C:\\kept.exe");
     EXPECT_EQ(ChecksReceived(), 0u);
 }

@@ -113,5 +113,18 @@ TEST(EngineRules, PendingUpdateOtherThanTheHeldSameWins) {
     EXPECT_EQ(ChooseUpdate(false, false, false, false, false), UpdateChoice::None);
 }
 
+TEST(EngineRules, DownloadNamesLoseOneLeadingBrand) {
+    struct Row { const char* name; const char* shown; };
+    const Row rows[] = {
+        {"VandrelNet AntiVirus", "AntiVirus"},
+        {"Vandrel Firewall", "Firewall"},
+        {"VandrelNet Vandrel Privacy", "Vandrel Privacy"},  // one brand only
+        {"VandrelNetwork Tools", "VandrelNetwork Tools"},    // a brand is a whole word
+        {"Privacy by VandrelNet", "Privacy by VandrelNet"},
+        {"", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(WithoutBrand(row.name), row.shown) << row.name;
+}
+
 }  // namespace
 }  // namespace vd
