@@ -1,9 +1,9 @@
 #pragma once
 // The menu model built from application definitions: items placed in nested
-// popups, and one handler entry per distinct handler class. Items and handler
-// entries are shared (reference-counted) between the model and whatever shows
-// it; the model itself is counted with AddRef/Release so it can travel in a
-// window message and be held with ComPtr<MenuModel>.
+// popups (menu_merge.h), and one handler entry per distinct handler class.
+// Items and handler entries are shared (reference-counted) between the model
+// and whatever shows it; the model itself is counted with AddRef/Release so it
+// can travel in a window message and be held with ComPtr<MenuModel>.
 #include <windows.h>
 #include <msxml.h>
 
@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "adf/menu_merge.h"
 #include "support/owners.h"
 
 namespace vd::adf {
-
-enum class MenuItemKind { Popup = 1, Command = 2, Separator = 3 };
-enum class MenuAction { None = 0, Handler = 1, Url = 2 };
-
-constexpr DWORD MENU_ITEM_PREHANDLER = 1;         // ask the handler for the state before showing
-constexpr DWORD MENU_ITEM_SHOW_WHEN_RUNNING = 2;  // shown only while the handler class runs
 
 // One handler class of the model. The object pointer is a cache filled by
 // whoever shows the menu and released after each popup.
@@ -28,28 +23,6 @@ struct HandlerEntry {
     ComPtr<IUnknown> object;
     bool refetch = true;
 };
-using HandlerEntryPtr = std::shared_ptr<HandlerEntry>;
-
-struct MenuItem;
-using MenuItemPtr = std::shared_ptr<MenuItem>;
-using MenuItemList = std::vector<MenuItemPtr>;
-
-struct MenuItem {
-    MenuItemKind kind = MenuItemKind::Command;
-    std::string name;        // merge key: the "path" attribute or path component
-    std::string label;       // "text"
-    LONG id = 0;             // "id", handed to the handler
-    MenuAction action = MenuAction::None;
-    std::string actionData;  // handler data, or the link of a url item
-    DWORD flags = 0;         // MENU_ITEM_*
-    HandlerEntryPtr handler; // may be null: no handler class
-    MenuItemList children;   // popups only
-};
-
-// Limits that keep a hostile definition from exhausting the agent: deeper
-// popups and items beyond the count are skipped.
-constexpr int kMaxMenuDepth = 16;
-constexpr size_t kMaxItemsPerDefinition = 1024;
 
 class MenuModel {
 public:
@@ -76,14 +49,9 @@ private:
     std::vector<HandlerEntryPtr> handlers_;
 };
 
-// Adds the menu placements of one definition's root to the model: placements
-// under "MENUS" resolved by their "path", items replacing same-label siblings
-// (separators always appended), handler entries from the root's or the item's
-// own "clsid". Invalid parts are skipped; the rest is still merged.
+// Merges the menu placements of one definition's root, as read by the XML
+// class, into the model (MergePlacements); "clsid" texts become the model's
+// handler entries.
 void MergeDefinition(IXMLElement* root, MenuModel* model);
-
-// The first item of `list` whose name (then: label) equals `key` without
-// regard to case; null when none.
-MenuItemPtr FindMenuItem(const MenuItemList& list, const std::string& key);
 
 }  // namespace vd::adf

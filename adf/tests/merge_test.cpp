@@ -3,26 +3,13 @@
 #include "adf/adf.h"
 #include "support/testing/adf_files.h"
 #include "adf/menu_model.h"
+#include "adf/tests/menu_description.h"
 
 namespace vd::adf {
 namespace {
 
 using testing::ScratchFolder;
-
-// "label" for a command, "label[children]" for a popup, "-" for a separator.
-std::string Describe(const MenuItemList& list) {
-    std::string text;
-    for (const MenuItemPtr& item : list) {
-        if (!text.empty()) text += ";";
-        if (item->kind == MenuItemKind::Separator) {
-            text += "-";
-            continue;
-        }
-        text += item->label;
-        if (item->kind == MenuItemKind::Popup) text += "[" + Describe(item->children) + "]";
-    }
-    return text;
-}
+using testing::Describe;
 
 std::string Adf(const std::string& menus) {
     return "<app name=\"Test\" clsid=\"{6D0B3C1E-2F4A-4E8B-9C7D-1A2B3C4D5E6F}\"><MENUS>" + menus +

@@ -95,6 +95,9 @@ bool RunThroughRunner(std::string& line, const Split& split, size_t capacity, La
 
 bool NormalizeLaunchLine(std::string& line, size_t capacity, LaunchProbe& probe) {
     if (line.size() + 1 > capacity) return false;
+    // The process is started with the line's text up to its first zero: a
+    // zero inside would let the rules judge one line and the system run another.
+    if (line.find('\0') != std::string::npos) return false;
     Split split;
     if (!SplitFirstToken(line, &split) || split.first.empty()) return false;
     // "<dll>,<entry>" written the way the DLL runner takes it.

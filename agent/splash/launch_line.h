@@ -27,8 +27,9 @@ constexpr size_t kLaunchLineCapacity = 1040;
 // DLL runner itself only with "<dll>,<export>"), or a trusted DLL followed by
 // one of its exports, which becomes "<runner> <dll>,<export>". Case matters
 // only in the export name: file names are compared without regard to case and
-// every path and name is kept as written. False when the line is refused or
-// the result (with its terminating zero) would not fit `capacity`.
+// every path and name is kept as written. False when the line is refused (a
+// zero inside it too) or the result (with its terminating zero) would not fit
+// `capacity`.
 bool NormalizeLaunchLine(std::string& line, size_t capacity, LaunchProbe& probe);
 
 }  // namespace vd::agent::splash

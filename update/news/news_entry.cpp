@@ -49,8 +49,9 @@ bool IsDeviceName(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> NewsEntryNames(const char* text) {
+std::vector<std::string> NewsEntryNames(const char* text, bool* cut) {
     std::vector<std::string> names;
+    if (cut) *cut = false;
     if (!text) return names;
     const char* line = strchr(text, '\n');
     while (line) {
@@ -58,7 +59,13 @@ std::vector<std::string> NewsEntryNames(const char* text) {
         const char* end = strchr(line, '\n');
         if (!end) break;  // a line without its line feed is no entry
         const char* equals = static_cast<const char*>(memchr(line, '=', size_t(end - line)));
-        if (equals) names.emplace_back(line, equals);
+        if (equals) {
+            if (names.size() == kMaxNewsEntries) {
+                if (cut) *cut = true;
+                break;
+            }
+            names.emplace_back(line, equals);
+        }
         line = end;
     }
     return names;

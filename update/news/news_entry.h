@@ -25,10 +25,16 @@ struct NewsEntry {
     std::string content;
 };
 
+// Most entries read from one answer: each name is looked up in the whole
+// answer, so a body of many short lines would otherwise cost its length
+// squared. An answer carries one entry per channel of the suite.
+constexpr size_t kMaxNewsEntries = 64;
+
 // The names of the entries that follow the first line of a news answer (its
 // "Status"), in order: each later line ended by a line feed, up to its "=".
-// Lines without "=" name nothing.
-std::vector<std::string> NewsEntryNames(const char* text);
+// Lines without "=" name nothing. At most kMaxNewsEntries; `cut` (optional)
+// tells whether more followed.
+std::vector<std::string> NewsEntryNames(const char* text, bool* cut = nullptr);
 
 // Splits an entry value into its fields. Every field must hold 1 to its limit
 // characters; the content text ends at the next carriage return or at the end

@@ -88,8 +88,13 @@ DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url, NewsBindCa
         UpdateLog("SUCCESS!  No SecurityNews update available. URL: %s", url.c_str());
         return NO_UPDATE;
     }
+    bool cut = false;
+    const std::vector<std::string> channels = news::NewsEntryNames(response.get()->text(), &cut);
+    if (cut)
+        UpdateLog("ERROR!  SecurityNews answer names more than %u entries; only the first are read. URL: %s",
+                  unsigned(news::kMaxNewsEntries), url.c_str());
     bool downloaded = false;
-    for (const std::string& channel : news::NewsEntryNames(response.get()->text()))
+    for (const std::string& channel : channels)
         downloaded = DownloadNewsItem(callback, *response.get(), channel.substr(0, MAX_PATH - 1)) || downloaded;
     if (!downloaded) {
         UpdateLogLine("ERROR!  Server reported updated Dashboard SecurityNews files available but could not download.");

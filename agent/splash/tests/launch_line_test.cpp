@@ -7,12 +7,13 @@
 namespace vd::agent::splash {
 namespace {
 
-// A machine with a few trusted files; exports are "<file>|<name>".
+// A machine with a few trusted files; exports are "<file>|<name>". Like the
+// system, it reads names up to their first zero.
 class TableProbe : public LaunchProbe {
 public:
-    bool IsTrustedCode(const std::string& path) override { return trusted.count(path) != 0; }
+    bool IsTrustedCode(const std::string& path) override { return trusted.count(path.c_str()) != 0; }
     bool ExportsEntry(const std::string& dll, const std::string& entry) override {
-        return exports.count(dll + "|" + entry) != 0;
+        return exports.count(std::string(dll.c_str()) + "|" + entry.c_str()) != 0;
     }
     std::string DllRunner() override { return runner; }
 
@@ -86,6 +87,17 @@ TEST(NormalizeLaunchLine, RefusesWhatWouldNotFitOrHasNoRunner) {
     EXPECT_FALSE(NormalizeLaunchLine(line, kLaunchLineCapacity, probe));
     line = std::string(kLaunchLineCapacity, 'x');
     EXPECT_FALSE(NormalizeLaunchLine(line, kLaunchLineCapacity, probe));
+}
+
+TEST(NormalizeLaunchLine, RefusesALineWithAZeroInside) {
+    // The rules would judge the whole text, the system would start the runner
+    // before the zero with arguments nobody checked.
+    const std::string written = std::string("C:\\WINDOWS\\system32\\rundll32.exe") + '\0' +
+                                "x.exe C:\\Temp\\Evil.dll,Run";
+    TableProbe probe;
+    std::string line = written;
+    EXPECT_FALSE(NormalizeLaunchLine(line, kLaunchLineCapacity, probe));
+    EXPECT_EQ(line, written);
 }
 
 }  // namespace

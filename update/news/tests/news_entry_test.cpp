@@ -32,6 +32,20 @@ TEST(NewsEntryNames, EveryLineAfterTheFirstThatHasAName) {
     EXPECT_TRUE(NewsEntryNames(nullptr).empty());
 }
 
+TEST(NewsEntryNames, StopsAtTheEntryLimit) {
+    // Every name is looked up in the whole answer: a long list would cost its length squared.
+    for (size_t count : {kMaxNewsEntries, kMaxNewsEntries + 1, size_t(100000)}) {
+        SCOPED_TRACE(count);
+        std::string text = "Status=0\n";
+        for (size_t i = 0; i < count; ++i) text += "C" + std::to_string(i) + "=v\nno name\n";
+        bool cut = false;
+        const std::vector<std::string> names = NewsEntryNames(text.c_str(), &cut);
+        ASSERT_EQ(names.size(), kMaxNewsEntries);
+        EXPECT_EQ(names.back(), "C" + std::to_string(kMaxNewsEntries - 1));
+        EXPECT_EQ(cut, count > kMaxNewsEntries);
+    }
+}
+
 TEST(ParseNewsEntry, FourFieldsEachWithinItsLimit) {
     const std::string url(kMaxUrl, 'u'), id(kMaxNewsId, 'i'), file(kMaxFileName, 'f'), content(kMaxContent, 'c');
     struct Row { std::string value; const char* why; };
