@@ -17,6 +17,20 @@ DWORD RequestDeadlineSeconds() {
     return ClampRequestDeadline(seconds);
 }
 
+namespace {
+
+// Manual-reset: once set, it stays set for the rest of the process.
+HANDLE AbortEvent() {
+    static const Handle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    return event.get();
+}
+
+}  // namespace
+
+void AbortRunningRequests() {
+    if (HANDLE event = AbortEvent()) SetEvent(event);
+}
+
 RequestDeadline::RequestDeadline(HINTERNET request, DWORD milliseconds)
     : request_(request), milliseconds_(milliseconds), started_(GetTickCount()),
       stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
@@ -25,7 +39,9 @@ RequestDeadline::RequestDeadline(HINTERNET request, DWORD milliseconds)
 }
 
 void RequestDeadline::Watch() {
-    if (WaitForSingleObject(stop_.get(), milliseconds_) == WAIT_TIMEOUT) {
+    const HANDLE abort = AbortEvent();
+    const HANDLE events[] = {stop_.get(), abort};
+    if (WaitForMultipleObjects(abort ? 2 : 1, events, FALSE, milliseconds_) != WAIT_OBJECT_0) {
         InternetCloseHandle(request_);
         InterlockedExchange(&closed_, 1);
     }

@@ -19,6 +19,11 @@ constexpr DWORD kRequestDeadlineMax = 600;
 DWORD ClampRequestDeadline(DWORD seconds);
 DWORD RequestDeadlineSeconds();
 
+// Closes every request still running and every one started later in this
+// process, which ends any WinINet call blocked on them: the engine's
+// teardown must not wait for a server.
+void AbortRunningRequests();
+
 class RequestDeadline {
 public:
     RequestDeadline(HINTERNET request, DWORD milliseconds);

@@ -9,6 +9,7 @@
 #include "update/engine/engine_rules.h"
 #include "update/engine/overdue.h"
 #include "update/engine/server_ping.h"
+#include "update/request_deadline.h"
 #include "update/news/news_folder.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
@@ -89,6 +90,7 @@ void RunEngine(const ResourceModule& resources, bool manualMode) {
         UpdateLogLine("ERROR!  Initialization failed!");
 
     ping->RequestStop();
+    AbortRunningRequests();
     if (!ping->WaitForPingThread(kThreadStopMs)) {
         UpdateLogLine("ERROR!  The ping thread did not stop in time; ending the engine.");
         ExitProcess(0);

@@ -289,12 +289,15 @@ TEST_F(EngineProgramTest, ClosingDuringASlowCheckEndsTheEngineWithinTheBound) {
         << EngineLogText();
     const DWORD closed = GetTickCount();
     PostMessageA(window, WM_CLOSE, 0, 0);
-    // The run's thread is given 4 s; a check still waiting for the server
-    // then ends with the process instead of holding the engine open.
+    // Teardown closes the request waiting for the server, which ends its
+    // blocked WinINet call, so the run's thread stops within its 4 s. Wine's
+    // WinINet does not end a call blocked on a handle another thread closed:
+    // there the bound ends the process instead of the engine hanging.
     EXPECT_EQ(WaitForExit(engine.get(), 20000), 0u);
     EXPECT_LT(GetTickCount() - closed, 15000u);
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
-        << EngineLogText();
+    const bool stoppedInTime =
+        !ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine.");
+    EXPECT_EQ(stoppedInTime, OnWineElse(false, true)) << EngineLogText();
 }
 
 TEST_F(EngineProgramTest, LogonStartWithSoundJobOnlyKeepsIt) {
