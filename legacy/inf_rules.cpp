@@ -3,26 +3,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/ascii_text.h"
+
 namespace vd::legacy {
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
-    const size_t n = strlen(suffix);
-    return text.size() >= n && EqualsIgnoringCase(text.substr(text.size() - n), suffix);
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -58,7 +43,7 @@ const RootName kRootNames[] = {
 // Where the [Rename] section ends: the start of the next section header, or
 // the end of the text. npos when the text has no [Rename] section.
 size_t EndOfRenameSection(const std::string& text) {
-    const std::string lowered = Lowered(text);
+    const std::string lowered = LowerAscii(text);
     size_t header = std::string::npos;
     for (size_t at = lowered.find("[rename]"); at != std::string::npos; at = lowered.find("[rename]", at + 1)) {
         if (at == 0 || text[at - 1] == '\n') {
@@ -92,7 +77,7 @@ void DirectoryMacros::Add(const std::string& name, const std::string& folder) {
 
 const std::string* DirectoryMacros::Find(const std::string& name) const {
     for (const auto& macro : folders_)
-        if (EqualsIgnoringCase(macro.first, name)) return &macro.second;
+        if (EqualNoCase(macro.first, name)) return &macro.second;
     return nullptr;
 }
 
@@ -156,8 +141,8 @@ bool IsAbsoluteDrivePath(const std::string& path) {
 }
 
 ServerKind ServerKindOf(const std::string& entry) {
-    if (EndsWithIgnoringCase(entry, ".dll")) return ServerKind::kLibrary;
-    if (EndsWithIgnoringCase(entry, ".exe")) return ServerKind::kProgram;
+    if (EndsWithNoCase(entry, ".dll")) return ServerKind::kLibrary;
+    if (EndsWithNoCase(entry, ".exe")) return ServerKind::kProgram;
     return ServerKind::kNone;
 }
 
@@ -177,7 +162,7 @@ bool ParseRegistryEntry(const std::string& entry, RegistryEntry* out) {
     while (!parsed.key.empty() && parsed.key.back() == '\\') parsed.key.pop_back();
     if (parsed.key.empty()) return false;
     for (const RootName& root : kRootNames) {
-        if (EqualsIgnoringCase(rootName, root.name)) {
+        if (EqualNoCase(rootName, root.name)) {
             parsed.root = root.root;
             *out = std::move(parsed);
             return true;
@@ -187,7 +172,7 @@ bool ParseRegistryEntry(const std::string& entry, RegistryEntry* out) {
 }
 
 bool IsUninstallEntryKey(const std::string& key) {
-    const std::string lowered = Lowered(key);
+    const std::string lowered = LowerAscii(key);
     const char kUninstall[] = "\\currentversion\\uninstall\\";
     const size_t at = lowered.find(kUninstall);
     return at != std::string::npos && at + strlen(kUninstall) < lowered.size();

@@ -1,5 +1,7 @@
 #include "links.h"
 
+#include "support/ascii_text.h"
+
 #include <cctype>
 
 namespace vd::actions {
@@ -7,16 +9,6 @@ namespace vd::actions {
 const char kMakerHomePage[] = "http://www.vandrelnet.com/";
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size() ||
-            std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -4,25 +4,11 @@
 #include <cstring>
 
 #include "interfaces/html_host.h"
+#include "support/ascii_text.h"
 
 namespace vd::html_host {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t n = strlen(prefix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (tolower(static_cast<unsigned char>(text[i])) != tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::string Lowered(const std::string& text) {
-    std::string lower = text;
-    for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -50,7 +36,7 @@ bool ParsePackageUrl(const std::string& text, PackageUrl* out) {
 }
 
 std::string PageTitle(const std::string& page) {
-    const std::string lower = Lowered(page);
+    const std::string lower = LowerAscii(page);
     size_t open = lower.find("<title");
     if (open == std::string::npos) return std::string();
     open = lower.find('>', open);

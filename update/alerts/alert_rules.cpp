@@ -5,22 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/ascii_text.h"
+
 namespace vd::alerts {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t n = strlen(prefix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (tolower(static_cast<unsigned char>(text[i])) != tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-bool SameNoCase(const std::string& text, const char* word) {
-    return text.size() == strlen(word) && StartsWithNoCase(text, word);
-}
 
 // A decimal number, with the carriage return a server may send before the
 // line feed allowed after it; false for anything else.
@@ -122,7 +111,7 @@ int RemindChoiceIndex(uint32_t minutes) {
 }
 
 UpdateLinkAction ActionOfUpdateLink(const std::string& actionUrl, int32_t id) {
-    if (SameNoCase(actionUrl, "$REMINDLATER$") || SameNoCase(actionUrl, "$IGNORE$")) return UpdateLinkAction::Nothing;
+    if (EqualNoCase(actionUrl, "$REMINDLATER$") || EqualNoCase(actionUrl, "$IGNORE$")) return UpdateLinkAction::Nothing;
     if (!actionUrl.empty()) return UpdateLinkAction::ShowLinkPage;
     switch (id) {
         case kLinkRemindLater: return UpdateLinkAction::RemindLater;

@@ -3,21 +3,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/ascii_text.h"
+
 namespace vd::news {
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t length = strlen(prefix);
-    return text.size() >= length && EqualNoCase(text.substr(0, length), prefix);
-}
 
 // Reads one field from `at` up to the next carriage return (or the end of the
 // value for the last field), moving `at` past it. Empty on success.
