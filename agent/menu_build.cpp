@@ -13,10 +13,15 @@ std::string MainDefinitionPath(AgentState& agent) {
     char path[MAX_PATH];
     ReadCustomFile("AdfPath", path, sizeof(path), fallback.c_str());
     // Every user can write the customization, and the main definition's
-    // entries start programs in the session of whoever runs this agent.
-    if (fallback == path || IsLocalPathInsideFolder(path, agent.programDir)) return path;
+    // entries start programs in the session of whoever runs this agent; the
+    // data folder is one every user may write on older systems.
+    const std::string dataFolder = std::string(agent.programDir) + "\\data";
+    if (fallback == path ||
+        (IsLocalPathInsideFolder(path, agent.programDir) && !IsLocalPathInsideFolder(path, dataFolder.c_str())))
+        return path;
     agent.log.Format(kAgentLogCategory,
-                     "Refused main definition '%.259s': not inside the program folder; using vdbastn.adf.", path);
+                     "Refused main definition '%.259s': not inside the program folder outside its data folder; "
+                     "using vdbastn.adf.", path);
     return fallback;
 }
 

@@ -85,13 +85,13 @@ DWORD ReadCustomNumber(const char* name, DWORD defaultValue) {
     return value;
 }
 
-void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue) {
+void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue, DWORD readBytes) {
     char source[MAX_PATH];
     ChooseCustomizationSource(source, sizeof(source));
-    char value[MAX_PATH] = "";
-    if (*source &&
-        ReadAgentProtectedString(CustomSubkey(source).c_str(), name, value, sizeof(value)) == ERROR_SUCCESS) {
-        CopyCut(out, capacity, value);
+    std::string value(readBytes ? readBytes : 1, '\0');
+    if (*source && ReadAgentProtectedString(CustomSubkey(source).c_str(), name, &value[0],
+                                            static_cast<DWORD>(value.size())) == ERROR_SUCCESS) {
+        CopyCut(out, capacity, value.c_str());
         return;
     }
     CopyCut(out, capacity, defaultValue);

@@ -16,7 +16,11 @@ void ChooseCustomizationSource(char* out, size_t capacity);
 // Readers of the chosen source; a missing value or one of another type gives
 // the default.
 DWORD ReadCustomNumber(const char* name, DWORD defaultValue);
-void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue);
+// Strings are read into `readBytes` (a longer value gives the default): 260
+// but for the splash's launch line, which may be four times a path.
+constexpr DWORD kCustomStringBytes = 260;
+void ReadCustomString(const char* name, char* out, size_t capacity, const char* defaultValue,
+                      DWORD readBytes = kCustomStringBytes);
 // A file path: a value naming no existing file on a fixed local drive is
 // dropped, and the Agent key's own "Custom" value (not checked: its reader
 // applies its own rule) or else the default is used instead.

@@ -1,14 +1,14 @@
 // A "SplashPath" launch line from the customization (any local user can write
 // it). Whatever line is accepted must start something the machine's rules
-// judged: its program was found trusted, or it is the DLL runner with a
-// trusted DLL that exports the entry; and the result fits its buffer.
+// judged: its program was found trusted and is no shell, script host or DLL
+// runner, or it is the runner the agent put in front of a trusted DLL that
+// exports the entry; and the result fits its buffer.
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include <strings.h>
-
 #include "launch_line.h"
+#include "support/path_rules.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ using namespace vd::agent::splash;
 
 const char kRunner[] = "C:\\WINDOWS\\system32\\rundll32.exe";
 
-// Code under "C:\" is trusted; DLLs export the entries that start with "Show".
+// Code under "C:\" is trusted, shells there too; DLLs export the entries
+// that start with "Show".
 class RuleProbe : public LaunchProbe {
 public:
     bool IsTrustedCode(const std::string& path) override {
@@ -46,15 +47,22 @@ std::string ProgramOf(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line(reinterpret_cast<const char*>(data), size);
     RuleProbe probe;
-    if (!NormalizeLaunchLine(line, kLaunchLineCapacity, probe)) return 0;
+    const std::string written = line;
+    if (NormalizeLaunchLine(line, kLaunchLineCapacity, probe) != LaunchVerdict::kAccepted) {
+        if (line != written) abort();  // a refused line is left as it was
+        return 0;
+    }
     if (line.size() + 1 > kLaunchLineCapacity) abort();
     const std::string program = ProgramOf(line);
-    if (program != kRunner && !probe.trustedPaths.count(program)) abort();
-    if (program == kRunner || strcasecmp(program.substr(program.find_last_of("\\/") + 1).c_str(), "rundll32.exe") == 0) {
-        // The runner loads a DLL: one that was both trusted and asked for its entry.
+    if (program == kRunner) {
+        // Only the agent names the runner, in front of a DLL that was both
+        // trusted and asked for its entry.
+        if (line == written) abort();
         bool checked = false;
         for (const std::string& dll : probe.exporters) checked = checked || probe.trustedPaths.count(dll);
         if (!checked) abort();
+        return 0;
     }
+    if (line != written || !probe.trustedPaths.count(program) || vd::NamesShellOrScriptHost(program)) abort();
     return 0;
 }

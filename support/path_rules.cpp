@@ -82,6 +82,21 @@ bool IsPathTextInsideFolder(std::string_view path, std::string_view folder) {
     return !IsSeparator(path[folder.size() + 1]);
 }
 
+bool IsPathTextInsideCodeFolder(std::string_view path, std::string_view root) {
+    while (!root.empty() && IsSeparator(root.back())) root.remove_suffix(1);
+    return IsPathTextInsideFolder(path, root) && !IsPathTextInsideFolder(path, std::string(root) + "\\data");
+}
+
+bool NamesShellOrScriptHost(std::string_view path) {
+    static const char* const kHosts[] = {"cmd.exe",     "command.com", "powershell.exe", "pwsh.exe",    "mshta.exe",
+                                         "wscript.exe", "cscript.exe", "rundll32.exe",   "regsvr32.exe"};
+    const size_t slash = path.find_last_of("\\/");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    for (const char* host : kHosts)
+        if (EqualNoCase(name, host)) return true;
+    return false;
+}
+
 std::string ServerFileOfCommand(std::string_view command) {
     if (command.empty() || command.front() != '"') return std::string(command);
     command.remove_prefix(1);

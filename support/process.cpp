@@ -2,6 +2,8 @@
 
 namespace vd {
 
+std::string QuotedProgram(const std::string& path) { return "\"" + path + "\""; }
+
 DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options, StartedProcess* started) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -23,6 +23,10 @@ struct StartedProcess {
     DWORD id = 0;
 };
 
+// A program path quoted for the front of a command line: without quotes a
+// path with blanks (a system without short names) starts "C:\Program.exe".
+std::string QuotedProgram(const std::string& path);
+
 // Starts `commandLine`. Returns 0 or the Win32 error; `started` (optional)
 // receives the handles, otherwise they are closed at once.
 DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options = {},

@@ -7,6 +7,8 @@
 
 namespace vd {
 
+const char kMakerFolder[] = "VandrelNet";
+
 namespace {
 
 std::string FullPath(const char* path) {
@@ -33,14 +35,16 @@ bool IsOnFixedDrive(const std::string& full) {
     return GetDriveTypeA(root) == DRIVE_FIXED;
 }
 
-bool InsideAny(const std::string& full, const std::vector<std::string>& folders) {
+using FolderRule = bool (*)(std::string_view path, std::string_view folder);
+
+bool InsideAny(const std::string& full, const std::vector<std::string>& folders, FolderRule inside) {
     const std::vector<std::string> forms = Spellings(full);
     for (const std::string& folder : folders) {
         const std::string folderFull = FullPath(folder.c_str());
         if (folderFull.empty()) continue;
         for (const std::string& folderForm : Spellings(folderFull))
             for (const std::string& form : forms)
-                if (IsPathTextInsideFolder(form, folderForm)) return true;
+                if (inside(form, folderForm)) return true;
     }
     return false;
 }
@@ -60,16 +64,20 @@ bool IsExistingFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The suite maker's folders under Program Files and Common Files, in either
+// view on 64-bit systems. The system folder and the rest of Program Files
+// hold shells and script hosts, which a value must never pick.
 std::vector<std::string> CodeFolders() {
     std::vector<std::string> folders;
     char path[MAX_PATH];
-    for (int id : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
-        if (SpecialFolder(id, path)) folders.emplace_back(path);
-    UINT n = GetSystemDirectoryA(path, sizeof path);
-    if (n && n < sizeof path) folders.emplace_back(path);
-    n = GetSystemWow64DirectoryA(path, sizeof path);
-    if (n && n < sizeof path) folders.emplace_back(path);
+    for (int id : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
+                   CSIDL_PROGRAM_FILES_COMMONX86})
+        if (SpecialFolder(id, path)) folders.emplace_back(std::string(path) + "\\" + kMakerFolder);
     return folders;
+}
+
+bool IsCodeFile(const std::string& full) {
+    return !IsShellOrScriptHostFile(full.c_str()) && InsideAny(full, CodeFolders(), IsPathTextInsideCodeFolder);
 }
 
 }  // namespace
@@ -84,7 +92,18 @@ bool IsLocalFilePath(const char* path, std::string* full) {
 
 bool IsTrustedCodePath(const char* path) {
     std::string full;
-    return IsLocalFilePath(path, &full) && InsideAny(full, CodeFolders());
+    return IsLocalFilePath(path, &full) && IsCodeFile(full);
+}
+
+bool IsShellOrScriptHostFile(const char* path) {
+    if (!path) return false;
+    if (NamesShellOrScriptHost(path)) return true;
+    const std::string full = FullPath(path);
+    if (full.empty()) return false;
+    // Known by its long name too: a short spelling hides a shell's name.
+    for (const std::string& form : Spellings(full))
+        if (NamesShellOrScriptHost(form)) return true;
+    return false;
 }
 
 bool IsExistingLocalFile(const char* path) {
@@ -94,7 +113,7 @@ bool IsExistingLocalFile(const char* path) {
 
 bool IsTrustedCodeFile(const char* path) {
     std::string full;
-    return IsLocalFilePath(path, &full) && IsExistingFile(full) && InsideAny(full, CodeFolders());
+    return IsLocalFilePath(path, &full) && IsExistingFile(full) && IsCodeFile(full);
 }
 
 bool SameFile(const char* a, const char* b) {
@@ -108,7 +127,7 @@ bool SameFile(const char* a, const char* b) {
 
 bool IsLocalPathInsideFolder(const char* path, const char* folder) {
     std::string full;
-    return folder && *folder && IsLocalFilePath(path, &full) && InsideAny(full, {folder});
+    return folder && *folder && IsLocalFilePath(path, &full) && InsideAny(full, {folder}, IsPathTextInsideFolder);
 }
 
 }  // namespace vd

@@ -21,9 +21,17 @@ namespace vd {
 // `full`, when given, receives the canonical full path.
 bool IsLocalFilePath(const char* path, std::string* full = nullptr);
 
-// A local file path inside the Program Files folder (either view on 64-bit
-// systems) or the system folder.
+// The suite maker's folder name under Program Files and Common Files.
+extern const char kMakerFolder[];  // "VandrelNet"
+
+// A local file path inside "VandrelNet" of the Program Files or the Common
+// Files folder (either view on 64-bit systems), outside its "data" folder,
+// naming no shell, script host or DLL runner (path_rules.h).
 bool IsTrustedCodePath(const char* path);
+
+// A shell, script host or DLL runner by its name as written or by the long
+// name of the file it spells (path_rules.h), wherever it lies.
+bool IsShellOrScriptHostFile(const char* path);
 
 // An existing file (not a folder) at a local file path.
 bool IsExistingLocalFile(const char* path);

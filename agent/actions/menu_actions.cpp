@@ -15,6 +15,7 @@
 #include "links.h"
 #include "support/settings.h"
 #include "support/process.h"
+#include "support/trusted_paths.h"
 #include "support/wide_text.h"
 #include "support/worker_thread.h"
 
@@ -34,9 +35,16 @@ constexpr DWORD kRegistryLinkChars = 519;
 constexpr DWORD kMessageStartFailed = 3;
 
 // The class's server program, started with the arguments in its own folder.
-bool StartServerProgram(const HandlerStartRequest& request) {
+bool StartServerProgram(AgentState& agent, const HandlerStartRequest& request) {
     const std::string server = RegisteredServerFile(request.classId.c_str());
     if (server.empty()) return false;
+    // Any local program may ask, for any registered class: a class served by a
+    // shell or a script host would run whatever the request's arguments say.
+    if (IsShellOrScriptHostFile(server.c_str())) {
+        agent.log.Format(kAgentLogCategory, "Handler start refused: the server of %s is a shell or script host: %s",
+                         request.classId.c_str(), server.c_str());
+        return false;
+    }
     char shortPath[MAX_PATH];
     const DWORD n = GetShortPathNameA(server.c_str(), shortPath, sizeof shortPath);
     if (n == 0 || n >= sizeof shortPath) return false;
@@ -57,16 +65,16 @@ bool ActivateClass(const std::string& classId) {
     return SUCCEEDED(CreateKeyedObject(clsid, IID_IKeyedClassFactory, object.receiveVoid()));
 }
 
-bool RunHandlerStart(const wchar_t* text) {
+bool RunHandlerStart(AgentState& agent, const wchar_t* text) {
     HandlerStartRequest request;
     if (!ParseHandlerStartRequest(Narrow(text), &request)) return false;
-    return request.arguments.empty() ? ActivateClass(request.classId) : StartServerProgram(request);
+    return request.arguments.empty() ? ActivateClass(request.classId) : StartServerProgram(agent, request);
 }
 
 void HandlerStartThread(AgentState& agent, CoTaskMem<wchar_t> request) {
     ComApartment apartment;
     if (apartment.result() == S_OK) {
-        const bool started = RunHandlerStart(request.get());
+        const bool started = RunHandlerStart(agent, request.get());
         request.reset();
         if (!started) {
             char text[512];

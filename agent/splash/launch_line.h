@@ -1,7 +1,7 @@
 #pragma once
 // Launch lines of the "SplashPath" customization: a program with its
-// arguments, or a DLL and one of its exports run through the system's DLL
-// runner. Platform-free: what a line needs from the machine is asked of a
+// arguments, or a DLL and one of its exports that the agent runs through the
+// system's DLL runner. Platform-free: what a line needs from the machine is asked of a
 // LaunchProbe, so the rules are tested with a table machine.
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@ class LaunchProbe {
 public:
     virtual ~LaunchProbe() = default;
     // An existing file (not a folder) that may be run or loaded as code: an
-    // absolute path on a fixed drive inside the Program Files or system folder.
+    // absolute path on a fixed drive inside the suite maker's own folders.
     virtual bool IsTrustedCode(const std::string& path) = 0;
     // The DLL exports `entry` (looked up without running any of its code).
     virtual bool ExportsEntry(const std::string& dll, const std::string& entry) = 0;
@@ -23,13 +23,21 @@ public:
 // The length of a launch line buffer, as given to NormalizeLaunchLine.
 constexpr size_t kLaunchLineCapacity = 1040;
 
-// Accepts a line naming a trusted program followed by its arguments (the
-// DLL runner itself only with "<dll>,<export>"), or a trusted DLL followed by
-// one of its exports, which becomes "<runner> <dll>,<export>". Case matters
+enum class LaunchVerdict {
+    kAccepted,
+    kMalformed,   // empty, an open quote, a zero inside, neither a program nor a DLL with one entry
+    kTooLong,     // the line, or the line made of it, does not fit its buffer
+    kNamesHost,   // a shell, a script host or the DLL runner itself: it runs whatever it is told
+    kUntrusted,   // the program or DLL is no trusted code, or the DLL lacks the entry
+    kNoRunner,    // a DLL line, and the system has no DLL runner
+    kNotStarted,  // accepted, but the process could not be created (RunLaunchLine)
+};
+
+// Accepts a line naming a trusted program followed by its arguments, or a
+// trusted DLL followed by one of its exports, which becomes
+// "\"<runner>\" <dll>,<export>": only the agent names the runner. Case matters
 // only in the export name: file names are compared without regard to case and
-// every path and name is kept as written. False when the line is refused (a
-// zero inside it too) or the result (with its terminating zero) would not fit
-// `capacity`.
-bool NormalizeLaunchLine(std::string& line, size_t capacity, LaunchProbe& probe);
+// every path and name is kept as written. `line` changes only when accepted.
+LaunchVerdict NormalizeLaunchLine(std::string& line, size_t capacity, LaunchProbe& probe);
 
 }  // namespace vd::agent::splash

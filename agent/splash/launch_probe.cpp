@@ -20,11 +20,7 @@ std::string RunnerIn(UINT (WINAPI* folderOf)(LPSTR, UINT)) {
 
 }  // namespace
 
-bool SystemLaunchProbe::IsTrustedCode(const std::string& path) {
-    if (IsTrustedCodeFile(path.c_str())) return true;
-    const std::string runner = DllRunner();
-    return !runner.empty() && IsExistingLocalFile(path.c_str()) && SameFile(path.c_str(), runner.c_str());
-}
+bool SystemLaunchProbe::IsTrustedCode(const std::string& path) { return IsTrustedCodeFile(path.c_str()); }
 
 bool SystemLaunchProbe::ExportsEntry(const std::string& dll, const std::string& entry) {
     Library mapped(LoadLibraryExA(dll.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
@@ -36,13 +32,14 @@ std::string SystemLaunchProbe::DllRunner() {
     return inWindows.empty() ? RunnerIn(GetSystemDirectoryA) : inWindows;
 }
 
-bool RunLaunchLine(const std::string& line) {
+LaunchVerdict RunLaunchLine(const std::string& line) {
     std::string accepted = line;
     SystemLaunchProbe probe;
-    if (!NormalizeLaunchLine(accepted, kLaunchLineCapacity, probe)) return false;
+    const LaunchVerdict verdict = NormalizeLaunchLine(accepted, kLaunchLineCapacity, probe);
+    if (verdict != LaunchVerdict::kAccepted) return verdict;
     ProcessOptions options;
     options.creationFlags = NORMAL_PRIORITY_CLASS;
-    return StartProcess(accepted, options) == 0;
+    return StartProcess(accepted, options) == 0 ? LaunchVerdict::kAccepted : LaunchVerdict::kNotStarted;
 }
 
 }  // namespace vd::agent::splash

@@ -9,7 +9,7 @@ namespace vd::agent::splash {
 
 class SystemLaunchProbe : public LaunchProbe {
 public:
-    // Trusted code, or the system's own DLL runner.
+    // Trusted code (support/trusted_paths.h).
     bool IsTrustedCode(const std::string& path) override;
     // Maps the DLL without running its entry point or resolving its imports.
     bool ExportsEntry(const std::string& dll, const std::string& entry) override;
@@ -18,7 +18,7 @@ public:
 };
 
 // Starts the line when NormalizeLaunchLine accepts it (no wait, handles
-// closed). True when the process was created.
-bool RunLaunchLine(const std::string& line);
+// closed): kAccepted when the process was created, else why not.
+LaunchVerdict RunLaunchLine(const std::string& line);
 
 }  // namespace vd::agent::splash

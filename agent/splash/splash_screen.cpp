@@ -10,16 +10,24 @@ namespace vd::agent {
 namespace {
 
 void ShowConfiguredSplash(AgentState& agent, const LegacyLibrary& legacy) {
-    char line[MAX_PATH] = "";
-    ReadCustomString("SplashPath", line, sizeof(line), "");
+    char line[splash::kLaunchLineCapacity] = "";
+    ReadCustomString("SplashPath", line, sizeof(line), "", sizeof(line));
     if (!line[0]) {
         splash::ShowBuiltInSplash(agent, legacy);
         return;
     }
-    if (!splash::RunLaunchLine(line))
+    switch (splash::RunLaunchLine(line)) {
+    case splash::LaunchVerdict::kAccepted: break;
+    case splash::LaunchVerdict::kNamesHost:
+        agent.log.Format(kAgentLogCategory,
+                         "Splash program refused (a shell, a script host or the DLL runner may not be named): %s",
+                         line);
+        break;
+    default:
         agent.log.Format(kAgentLogCategory,
                          "Splash program refused or not started (a trusted program, or a DLL and its export, "
                          "is needed): %s", line);
+    }
 }
 
 }  // namespace

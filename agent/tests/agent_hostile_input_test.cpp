@@ -150,7 +150,7 @@ TEST_F(HostileInputTest, SharedValuesNamingFilesElsewhereAreRefused) {
 
     StartAgent();
     EXPECT_TRUE(LogHas("Refused main definition '" + outside +
-                       "': not inside the program folder; using vdbastn.adf."));
+                       "': not inside the program folder outside its data folder; using vdbastn.adf."));
     EXPECT_TRUE(LogHas("Refused customization file '" + share + "': not on a fixed local drive."));
     ComPtr<IMenuHandler> handler;
     ASSERT_EQ(S_OK, GetRunningKeyedObject(kAgentClassId, IID_IMenuHandler, handler.receiveVoid()));

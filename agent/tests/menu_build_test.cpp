@@ -117,6 +117,9 @@ TEST_F(MenuBuildTest, MainDefinitionNamedByTheCustomizationOnlyFromInsideTheProg
     CreateDirectoryA(outsideDir.c_str(), nullptr);
     const std::string outside = outsideDir + "\\custom.adf";
     ASSERT_TRUE(CopyFileA(inside.c_str(), outside.c_str(), FALSE));
+    CreateDirectoryA((dir + "\\data").c_str(), nullptr);
+    const std::string inData = dir + "\\data\\custom.adf";
+    ASSERT_TRUE(CopyFileA(inside.c_str(), inData.c_str(), FALSE));
     snprintf(agent_.programDir, sizeof(agent_.programDir), "%s", dir.c_str());
     const std::string fallback = dir + "\\vdbastn.adf";
     struct Row { std::string adfPath; std::string expected; bool refused; };
@@ -128,6 +131,7 @@ TEST_F(MenuBuildTest, MainDefinitionNamedByTheCustomizationOnlyFromInsideTheProg
         {dir + "\\..\\vd-custom-outside\\custom.adf", fallback, true},
         {"\\\\127.0.0.1\\share\\custom.adf", fallback, true},
         {"\\\\?\\" + inside, fallback, true},
+        {inData, fallback, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.adfPath);
@@ -136,9 +140,12 @@ TEST_F(MenuBuildTest, MainDefinitionNamedByTheCustomizationOnlyFromInsideTheProg
         EXPECT_EQ(MainDefinitionPath(agent_), row.expected);
         EXPECT_EQ(row.refused, vd::testing::ResultLogContains(
                                    kAgentLogCategory, "Refused main definition '" + row.adfPath +
-                                                          "': not inside the program folder; using vdbastn.adf."));
+                                                          "': not inside the program folder outside its data "
+                                                          "folder; using vdbastn.adf."));
     }
     DeleteFileA(inside.c_str());
+    DeleteFileA(inData.c_str());
+    RemoveDirectoryA((dir + "\\data").c_str());
     vd::testing::RemoveTree(outsideDir);
 }
 

@@ -11,12 +11,17 @@ namespace vd::agent::testing {
 TrustedFolder::TrustedFolder(const char* name) {
     char programFiles[MAX_PATH] = "";
     SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
-    dir_ = std::string(programFiles) + "\\" + name;
+    maker_ = std::string(programFiles) + "\\VandrelNet";
+    makerCreated_ = CreateDirectoryA(maker_.c_str(), nullptr) != FALSE;
+    dir_ = maker_ + "\\" + name;
     vd::testing::RemoveTree(dir_);
     CreateDirectoryA(dir_.c_str(), nullptr);
 }
 
-TrustedFolder::~TrustedFolder() { vd::testing::RemoveTree(dir_); }
+TrustedFolder::~TrustedFolder() {
+    vd::testing::RemoveTree(dir_);
+    if (makerCreated_) RemoveDirectoryA(maker_.c_str());  // only when empty: an installed suite stays
+}
 
 std::string TrustedFolder::ShortFile(const std::string& name) const {
     char shortPath[MAX_PATH];

@@ -1,6 +1,7 @@
 #pragma once
-// A scratch folder inside the Program Files folder, where values that name
-// code may point: tests copy programs and DLLs there. Removed with the object.
+// A scratch folder inside the suite maker's folder under Program Files, where
+// values that name code may point: tests copy programs and DLLs there.
+// Removed with the object.
 #include <string>
 #include <vector>
 
@@ -23,7 +24,12 @@ public:
     // The lines a recording module appended to "<file>.calls".
     std::vector<std::string> Calls(const std::string& name) const;
 
+    // The maker's folder that holds it.
+    const std::string& maker() const { return maker_; }
+
 private:
+    std::string maker_;
+    bool makerCreated_ = false;
     std::string dir_;
 };
 

@@ -11,12 +11,12 @@ namespace {
 const char* Name(const PageRegistration& registration) { return registration.appId.c_str(); }
 
 // A page DLL named by a value any user can write: an existing file inside the
-// Program Files or system folder on a fixed drive, used by its short name.
+// suite maker's folders (support/trusted_paths.h), used by its short name.
 Library LoadPageDll(AgentState& agent, const PageRegistration& registration, const std::string& dll, DWORD flags) {
     if (!IsTrustedCodeFile(dll.c_str())) {
         agent.log.Format(kAgentLogCategory,
-                         "WoW screen module for %s refused: '%s' is not a file inside Program Files or the "
-                         "system folder on a fixed drive",
+                         "WoW screen module for %s refused: '%s' is not a file inside the suite maker's folders "
+                         "under Program Files or Common Files",
                          Name(registration), dll.c_str());
         return Library();
     }

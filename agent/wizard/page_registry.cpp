@@ -86,12 +86,12 @@ void AddApplicationPage(AgentState& agent, const std::string& keyName, std::vect
     const std::string appKey = std::string("Apps\\") + keyName;
     PageRegistration page;
     const bool valid = ReadPage(agent, appKey + "\\WoW", keyName.c_str(), &page);
-    // The application id names the page from here on; an application without one has no page.
+    // The application id names the page from here on, even when it is empty.
     ReadString(appKey, "AppId", &page.appId, 10);
-    if (!valid || page.appId.empty()) {
+    if (!valid) {
         agent.log.Format(kAgentLogCategory,
                          "WoW screen registry info obj for %s could not be added to the list of WoW screens.",
-                         page.appId.empty() ? keyName.c_str() : page.appId.c_str());
+                         page.appId.c_str());
         return;
     }
     const size_t at = InsertPosition(*pages, page);
@@ -103,12 +103,6 @@ void AddApplicationPage(AgentState& agent, const std::string& keyName, std::vect
                          page.appId.c_str(), (*pages)[at].appId.c_str());
     }
     pages->insert(pages->begin() + at, page);
-}
-
-bool HasWelcomeKey(const std::string& keyName) {
-    const std::string path = std::string(kAppsPath) + "\\" + keyName + "\\WoW";
-    RegKey key;
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
 }
 
 // The names of the application keys; false when they cannot be listed (no
@@ -148,8 +142,8 @@ DWORD CollectWelcomePages(AgentState& agent, std::vector<PageRegistration>* page
     std::vector<std::string> appKeys;
     const bool listed = ApplicationKeys(&appKeys);
     if (listed) {
-        for (const std::string& name : appKeys)
-            if (HasWelcomeKey(name)) AddApplicationPage(agent, name, pages);
+        // Every application is read: one without a "WoW" key is logged as not added.
+        for (const std::string& name : appKeys) AddApplicationPage(agent, name, pages);
     } else {
         agent.Log("Checking for WoW information for other Apps FAILED");
     }

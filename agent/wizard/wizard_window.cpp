@@ -76,7 +76,9 @@ DWORD WizardWindow::AddPage(LoadedPage* page) {
     if (running_) return kWizardRunning;
     HWND dialog = nullptr;
     if (page->hasDialog()) {
-        dialog = CreateDialogIndirectParamA(page->procedureModule.get(),
+        // The template's module is the page's instance: its controls load their
+        // pictures and icons from there.
+        dialog = CreateDialogIndirectParamA(page->templateModule.get(),
                                             reinterpret_cast<LPCDLGTEMPLATEA>(page->dialogTemplate.data()), window_,
                                             page->procedure, 0);
         if (!dialog) return kWizardPageNotCreated;

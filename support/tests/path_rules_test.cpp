@@ -81,6 +81,51 @@ TEST(PathRules, InsideMeansBelowTheFolderAtASeparator) {
     }
 }
 
+TEST(PathRules, CodeFoldersLeaveOutTheirDataFolder) {
+    struct Row { const char* path; bool expected; };
+    const Row rows[] = {
+        {"C:\\Program Files\\VandrelNet\\VdSplash.exe", true},
+        {"C:\\Program Files\\VandrelNet\\App\\Pages.dll", true},
+        {"C:\\Program Files\\VandrelNet\\database\\x.exe", true},
+        {"C:\\Program Files\\VandrelNet\\data\\x.exe", false},
+        {"c:\\program files\\vandrelnet\\DATA\\News\\x.dll", false},
+        {"C:/Program Files/VandrelNet/Data/x.exe", false},
+        {"C:\\Program Files\\VandrelNet\\data\\..\\x.exe", false},
+        {"C:\\Program Files\\VandrelNetEvil\\x.exe", false},
+        {"C:\\Program Files\\x.exe", false},
+    };
+    for (const char* root : {"C:\\Program Files\\VandrelNet", "C:\\Program Files\\VandrelNet\\"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.path) + " in " + root);
+            EXPECT_EQ(row.expected, vd::IsPathTextInsideCodeFolder(row.path, root));
+        }
+    }
+}
+
+TEST(PathRules, ShellsScriptHostsAndTheDllRunnerAreKnownByName) {
+    struct Row { const char* path; bool expected; };
+    const Row rows[] = {
+        {"C:\\WINDOWS\\system32\\cmd.exe", true},
+        {"C:\\Program Files\\VandrelNet\\CMD.EXE", true},  // a copy is still a shell
+        {"command.com", true},
+        {"C:\\WINDOWS\\System32\\WindowsPowerShell\\v1.0\\powershell.exe", true},
+        {"C:/Program Files/PowerShell/7/pwsh.exe", true},
+        {"C:\\WINDOWS\\system32\\mshta.exe", true},
+        {"C:\\WINDOWS\\system32\\WScript.exe", true},
+        {"C:\\WINDOWS\\system32\\cscript.exe", true},
+        {"C:\\WINDOWS\\rundll32.exe", true},
+        {"C:\\WINDOWS\\SysWOW64\\regsvr32.exe", true},
+        {"C:\\Program Files\\VandrelNet\\VdSplash.exe", false},
+        {"C:\\Program Files\\VandrelNet\\cmd.exe.dll", false},
+        {"C:\\Program Files\\VandrelNet\\xcmd.exe", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.expected, vd::NamesShellOrScriptHost(row.path));
+    }
+}
+
 TEST(PathRules, ServerCommandsGiveTheirProgramFile) {
     struct Row { const char* command; const char* file; };
     const Row rows[] = {

@@ -17,6 +17,12 @@ std::string ProgramFiles() {
     return path;
 }
 
+std::string CommonFiles() {
+    char path[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
 std::string SystemFolder() {
     char path[MAX_PATH] = "";
     GetSystemDirectoryA(path, sizeof path);
@@ -29,35 +35,49 @@ std::string ShortForm(const std::string& path) {
     return text;
 }
 
-// A folder with a blank under Program Files, holding one file, so that long
-// and short spellings differ.
+// A folder with a blank in the maker's folder under Program Files, holding
+// one file, so that long and short spellings differ.
 class TrustedPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = ProgramFiles() + "\\VdTrust Test Folder";
+        maker_ = ProgramFiles() + "\\VandrelNet";
+        makerCreated_ = CreateDirectoryA(maker_.c_str(), nullptr) != FALSE;
+        folder_ = maker_ + "\\VdTrust Test Folder";
         CreateDirectoryA(folder_.c_str(), nullptr);
         file_ = folder_ + "\\Trusted Program.exe";
         vd::Handle file(CreateFileA(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ASSERT_TRUE(file);
     }
-    void TearDown() override { vd::testing::RemoveTree(folder_); }
+    void TearDown() override {
+        vd::testing::RemoveTree(folder_);
+        if (makerCreated_) RemoveDirectoryA(maker_.c_str());
+    }
 
+    std::string maker_;
+    bool makerCreated_ = false;
     std::string folder_;
     std::string file_;
 };
 
-TEST_F(TrustedPaths, CodeOnlyInsideProgramFilesOrTheSystemFolder) {
+TEST_F(TrustedPaths, CodeOnlyInsideTheMakersFoldersOutsideTheirDataFolder) {
     const std::string programFiles = ProgramFiles();
     ASSERT_FALSE(programFiles.empty());
     struct Row { std::string path; bool expected; };
     const Row rows[] = {
         {file_, true},
         {ShortForm(file_), true},
-        {SystemFolder() + "\\rundll32.exe", true},
-        {programFiles + "\\VdTrust Test Folder\\..\\..\\evil.exe", false},
-        {programFiles + "\\VdTrust Test Folder\\..\\x.exe", true},  // still inside Program Files
-        {programFiles, false},                                     // the folder itself
-        {programFiles + " Evil\\x.exe", false},
+        {folder_ + "\\..\\x.exe", true},  // still inside the maker's folder
+        {CommonFiles() + "\\VandrelNet\\Shared\\x.dll", true},
+        {SystemFolder() + "\\rundll32.exe", false},
+        {SystemFolder() + "\\shell32.dll", false},
+        {programFiles + "\\Other Maker\\x.exe", false},
+        {CommonFiles() + "\\System\\x.dll", false},
+        {maker_ + "\\data\\x.exe", false},
+        {maker_ + "\\cmd.exe", false},      // a shell by name, wherever it lies
+        {maker_ + "\\MSHTA.EXE", false},
+        {folder_ + "\\..\\..\\evil.exe", false},
+        {maker_, false},                     // the folder itself
+        {programFiles + "\\VandrelNet Evil\\x.exe", false},
         {"C:\\Program.exe", false},
         {"\\\\127.0.0.1\\share\\x.exe", false},
         {"\\\\?\\" + file_, false},
@@ -71,12 +91,22 @@ TEST_F(TrustedPaths, CodeOnlyInsideProgramFilesOrTheSystemFolder) {
     }
 }
 
+TEST_F(TrustedPaths, AShellCopiedIntoTheMakersFolderIsRefusedInItsShortSpellingToo) {
+    const std::string shell = folder_ + "\\PowerShell.exe";
+    ASSERT_TRUE(CopyFileA(file_.c_str(), shell.c_str(), FALSE));
+    const std::string shortShell = ShortForm(shell);
+    ASSERT_FALSE(shortShell.empty());
+    EXPECT_FALSE(vd::IsTrustedCodeFile(shortShell.c_str())) << shortShell;
+    EXPECT_FALSE(vd::IsTrustedCodeFile(shell.c_str()));
+    EXPECT_TRUE(vd::IsTrustedCodeFile(file_.c_str()));
+}
+
 TEST_F(TrustedPaths, FilesOnlyOnAFixedLocalDrive) {
     struct Row { std::string path; bool expected; std::string full; };
     const Row rows[] = {
         {file_, true, file_},
         {"c:/windows/win.ini", true, "c:\\windows\\win.ini"},
-        {folder_ + "\\..\\x.ini", true, ProgramFiles() + "\\x.ini"},
+        {folder_ + "\\..\\x.ini", true, maker_ + "\\x.ini"},
         {"\\\\127.0.0.1\\share\\oemcfg.ini", false, ""},
         {"//127.0.0.1/share/oemcfg.ini", false, ""},
         {"\\\\?\\C:\\windows\\win.ini", false, ""},

@@ -3,6 +3,7 @@
 #include "menu_actions.h"
 
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include "agent_test_state.h"
 #include "agent_features.h"
@@ -11,6 +12,8 @@
 #include "support/testing/registry_fixture.h"
 #include "sample_app_process.h"
 #include "support/settings.h"
+#include "support/result_log.h"
+#include "support/wide_text.h"
 #include "support/testing/testkit.h"
 #include "vdagent.h"
 #include "interfaces/suite_classes.h"
@@ -131,6 +134,32 @@ TEST_F(HandlerStartTest, MalformedRequestShowsTheFailureMessage) {
     PostMessageA(box, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000));
     EXPECT_EQ(nullptr, FindWindowA("VdSampleApp_Window", nullptr));
+}
+
+TEST_F(HandlerStartTest, AClassServedByAShellIsNeverStarted) {
+    // A request names any registered class; this one's server is the shell.
+    const char kShellClass[] = "{6B0E4A17-2C55-4F0B-9E1D-7A3C5D2E8F41}";
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string shell = std::string(system) + "\\cmd.exe";
+    const std::string key = std::string("CLSID\\") + kShellClass + "\\LocalServer32";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, shell.c_str(), DWORD(shell.size())), ERROR_SUCCESS);
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    const std::string recorder = std::string(temp) + "VdHandlerShellTest.exe";
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\VdRecorder.exe").c_str(), recorder.c_str(), FALSE));
+
+    const std::wstring request = vd::Widen(kShellClass) + L" /c \"" + vd::Widen(recorder.c_str()) + L"\" /shell";
+    vd::agent::StartHandler(Agent(), Request(request.c_str()));
+    HWND box = WaitForWindow("#32770", "Vandrel Bastion", 10000);
+    ASSERT_NE(nullptr, box) << "the failure is shown";
+    PostMessageA(box, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return Agent().lockCount == 0; }, 10000));
+    EXPECT_TRUE(ResultLogContains(vd::kAgentLogCategory, std::string("Handler start refused: the server of ") +
+                                                             kShellClass + " is a shell or script host: " + shell));
+    EXPECT_EQ(GetFileAttributesA((recorder + ".calls").c_str()), INVALID_FILE_ATTRIBUTES);
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kShellClass).c_str());
+    DeleteFileA(recorder.c_str());
 }
 
 }  // namespace

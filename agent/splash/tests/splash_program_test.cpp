@@ -133,14 +133,18 @@ TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {
         std::string line;
         std::string recorded;
     };
+    // A launch line may be four times as long as a path.
+    const std::string longArgument = "/" + std::string(700, 'a');
     const Row rows[] = {
         {"VdRecorder.exe", "\"" + recorder + "\" /x", "\"" + recorder + "\" /x"},
+        {"VdRecorder.exe", "\"" + recorder + "\" " + longArgument, "\"" + recorder + "\" " + longArgument},
         // Through the system's DLL runner, which hands the entry no arguments.
         {"SplashEntryTest.dll", "\"" + dll + "\",ShowTestSplash", "ShowTestSplash"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         vd::testing::DeleteSuiteTree();
+        DeleteFileA((folder.File(row.module) + ".calls").c_str());
         WriteSplashPath(row.line);
         HANDLE agent = Start("/nowow");
         ExpectNoDialogUntilStartupFinished(agent);
@@ -150,15 +154,47 @@ TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {
     }
 }
 
-TEST_F(SplashProgramTest, SplashPathOutsideTheTrustedFoldersIsRefused) {
-    const std::string recorder = suite_.File("VdRecorder.exe");
-    CopyFileA((vd::testing::BinDir() + "\\VdRecorder.exe").c_str(), recorder.c_str(), FALSE);
-    WriteSplashPath("\"" + recorder + "\" /x");
-    HANDLE agent = Start("/nowow");
-    ExpectNoDialogUntilStartupFinished(agent);
+TEST_F(SplashProgramTest, SplashPathRefusesShellsRunnersAndFilesOutsideTheMakersFolders) {
+    // Each refused line, if it ran, would make the recorder record.
+    TrustedFolder folder("VdSplashRefusedTest");
+    const std::string recorder = folder.CopyFromBuild("VdRecorder.exe");
+    const std::string beside = suite_.File("VdRecorder.exe");  // the agent's folder, outside the maker's
+    CopyFileA((vd::testing::BinDir() + "\\VdRecorder.exe").c_str(), beside.c_str(), FALSE);
+    const std::string dataFolder = folder.maker() + "\\data";
+    const bool dataCreated = CreateDirectoryA(dataFolder.c_str(), nullptr) != FALSE;
+    const std::string inData = dataFolder + "\\VdSplashRefusedTest.exe";
+    CopyFileA((vd::testing::BinDir() + "\\VdRecorder.exe").c_str(), inData.c_str(), FALSE);
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, sizeof(system));
+    const std::string hostRefused = "Splash program refused (a shell, a script host or the DLL runner may not be named): ";
+    const std::string fileRefused =
+        "Splash program refused or not started (a trusted program, or a DLL and its export, is needed): ";
+    struct Row {
+        std::string line;
+        const std::string& logged;
+    };
+    const Row rows[] = {
+        {std::string(system) + "\\cmd.exe /c \"" + recorder + "\" /cmd", hostRefused},
+        {std::string(system) + "\\rundll32.exe shell32.dll,ShellExec_RunDLL " + recorder + " /runner", hostRefused},
+        {std::string(system) + "\\mshta.exe vbscript:Execute(\"CreateObject(\"\"WScript.Shell\"\").Run \"\"" +
+             recorder + " /mshta\"\":close\")", hostRefused},
+        {"\"" + inData + "\" /data", fileRefused},
+        {"\"" + beside + "\" /beside", fileRefused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        vd::testing::DeleteSuiteTree();
+        WriteSplashPath(row.line);
+        HANDLE agent = Start("/nowow");
+        ExpectNoDialogUntilStartupFinished(agent);
+        EXPECT_TRUE(LogHas(row.logged + row.line));
+        StopAgent(agent);
+    }
+    EXPECT_TRUE(folder.Calls("VdRecorder.exe").empty());
     EXPECT_TRUE(suite_.Calls("VdRecorder.exe").empty());
-    EXPECT_TRUE(LogHas("Splash program refused or not started (a trusted program, or a DLL and its export, is "
-                       "needed): \"" + recorder + "\" /x"));
+    EXPECT_EQ(GetFileAttributesA((inData + ".calls").c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(inData.c_str());
+    if (dataCreated) RemoveDirectoryA(dataFolder.c_str());
 }
 
 }  // namespace

@@ -96,6 +96,15 @@ TEST_F(WelcomeWizardTest, PagesThatCannotLoadAreSkippedAndTheirKeysGoToo) {
     GetTempPathA(sizeof(temp), temp);
     const std::string untrusted = std::string(temp) + "VdWowBack.dll";
     CopyFileA(pages_.folder().File("VdWowBack.dll").c_str(), untrusted.c_str(), FALSE);
+    // The data folder inside the maker's folder, which users could write on
+    // older systems, and the system folder, which holds the system's own DLLs.
+    const std::string dataFolder = pages_.folder().maker() + "\\data";
+    const bool dataCreated = CreateDirectoryA(dataFolder.c_str(), nullptr) != FALSE;
+    const std::string inData = dataFolder + "\\VdWowPageTest.dll";
+    ASSERT_TRUE(CopyFileA(pages_.folder().File("VdWowPage.dll").c_str(), inData.c_str(), FALSE));
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, sizeof(system));
+    const std::string systemDll = std::string(system) + "\\shell32.dll";
     struct Row {
         const char* app;
         std::string background, templ, procedure;
@@ -106,6 +115,11 @@ TEST_F(WelcomeWizardTest, PagesThatCannotLoadAreSkippedAndTheirKeysGoToo) {
          "Invalid Dialog procedure provided for KDR"},
         {"TWL", pages_.Background("0"), "", "", "Invalid resource identifier provided for background image for TWL"},
         {"GXE", "DLLPath=" + untrusted + ",Background=1", "", "", "Failed to load module continaing background image for GXE"},
+        {"DAT", pages_.Background("1"), "DLLPath=" + inData + ",Template=100",
+         "DLLPath=" + pages_.folder().File("VdWowPage.dll") + ",Procedure=WowPageProc",
+         "Module containing Dialog template for WoW Screen could not be loaded for DAT"},
+        {"SYS", pages_.Background("1"), pages_.Template(), "DLLPath=" + systemDll + ",Procedure=Control_RunDLL",
+         "Module containing Dialog procedure for WoW Screen could not be loaded for SYS"},
         {"JYN", pages_.Background("WELCOME"), "", "", nullptr},
     };
     for (const Row& row : rows) {
@@ -129,11 +143,59 @@ TEST_F(WelcomeWizardTest, PagesThatCannotLoadAreSkippedAndTheirKeysGoToo) {
         EXPECT_TRUE(LogHas(std::string("WoW screen Resources(Dlls templates,procedures, images etc) for ") + row.app +
                            " are INVALID so NOT adding it to the final list."));
     }
-    EXPECT_TRUE(LogHas("WoW screen module for GXE refused: '" + untrusted +
-                       "' is not a file inside Program Files or the system folder on a fixed drive"));
+    const struct { const char* app; std::string dll; } refusals[] = {
+        {"GXE", untrusted}, {"DAT", inData}, {"SYS", systemDll}};
+    for (const auto& refusal : refusals) {
+        EXPECT_TRUE(LogHas(std::string("WoW screen module for ") + refusal.app + " refused: '" + refusal.dll +
+                           "' is not a file inside the suite maker's folders under Program Files or Common Files"))
+            << refusal.app;
+    }
     EXPECT_FALSE(KeyExists("WoW"));
-    EXPECT_TRUE(pages_.PageCalls().empty());  // the page without its procedure never ran
+    EXPECT_TRUE(pages_.PageCalls().empty());  // no page procedure ran
     DeleteFileA(untrusted.c_str());
+    DeleteFileA(inData.c_str());
+    if (dataCreated) RemoveDirectoryA(dataFolder.c_str());
+}
+
+TEST_F(WelcomeWizardTest, EveryApplicationIsReadAndAnEmptyIdStillNamesAPage) {
+    WriteAppId("TWL");  // an application without a welcome page
+    const char empty[] = "";
+    WriteAgentProtected("Apps\\Unnamed", "AppId", REG_SZ, empty, sizeof(empty));
+    WritePage("Apps\\Unnamed\\WoW", pages_.Background("1"), "", "", "Unnamed page");
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(WizardState(wizard), "Unnamed page | 5 &Finish | back off");
+    ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7000u);
+    for (const char* line : {"WoW screen registry info obj for TWL could not be added to the list of WoW screens.",
+                             "WoW screen registry info obj for  added at the end.",
+                             "WoW screen Resources(Dlls) for  are available so adding it to the final list."}) {
+        EXPECT_TRUE(LogHas(line)) << line;
+    }
+}
+
+BOOL CALLBACK FindPicture(HWND window, LPARAM found) {
+    if (GetDlgCtrlID(window) != 1002) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+TEST_F(WelcomeWizardTest, APageTemplateLoadsItsPicturesFromItsOwnModule) {
+    // The template in the picture DLL, the procedure in the page DLL, which has no such picture.
+    const std::string templ = "DLLPath=" + pages_.folder().File("VdWowBack.dll") + ",Template=101";
+    WritePage("WoW", pages_.Background("1"), templ, pages_.Procedure(), "Pictures");
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    HWND picture = nullptr;
+    EnumChildWindows(wizard, FindPicture, reinterpret_cast<LPARAM>(&picture));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "the picture control shows nothing";
+    ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
+    ASSERT_TRUE(Ended(result));
+    EXPECT_EQ(result.get(), 7000u);
 }
 
 TEST_F(WelcomeWizardTest, OnlyItsOwnPagesGetTheButtonRectangles) {
