@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "interfaces/dashboard_window.h"
+#include "support/ascii_text.h"
 #include "support/owners.h"
+#include "support/result_log.h"
 #include "support/settings.h"
+#include "support/trusted_paths.h"
 
 namespace vd::dash {
 
@@ -37,10 +40,19 @@ DWORD ValueSize(const std::string& sub, const char* name) {
     return status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? size : 0;
 }
 
-bool OnFixedDrive(const std::string& path) {
-    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return path.find('\\') == std::string::npos;
-    const char root[4] = {path[0], ':', '\\', '\0'};
-    return GetDriveTypeA(root) == DRIVE_FIXED;
+// Every user can write the values the page is built from: a refusal is
+// logged where the agent logs, since the dashboard keeps no log of its own.
+void LogRefusal(const char* format, const char* name, const std::string& value) {
+    ResultLog log;
+    if (log.Init(kAgentLogCategory)) log.Format(kAgentLogCategory, format, name, value.c_str());
+}
+
+// "HomePage" and "Help" become links in the page: a web address, or a page
+// on a fixed local drive. A script URL would run in the page, a share would
+// hand the user's credentials to its host, a program would be started.
+bool IsPageLink(const std::string& link) {
+    if (IsWebUrl(link)) return true;
+    return IsLocalFilePath(link.c_str()) && (EndsWithNoCase(link, ".htm") || EndsWithNoCase(link, ".html"));
 }
 
 // The subkey names of an Agent subkey, in enumeration order.
@@ -90,9 +102,9 @@ public:
         const bool isNative = native != 0;
 
         if (!Text("AppId", &app->appId) || app->appId.empty()) return false;
-        Text("Help", &app->help);
+        Link("Help", &app->help);
         if (!FileOf("HelpFile")) app->help.clear();
-        Text("HomePage", &app->homePage);
+        Link("HomePage", &app->homePage);
         if (app->homePage.empty()) return false;
         if (!FileOf("HomePageFile")) {
             app->homePage.clear();
@@ -109,6 +121,15 @@ public:
 private:
     bool Text(const char* name, std::string* out) const {
         return ReadProtectedText(sub_, name, capacity_, out);
+    }
+
+    // A link value, emptied (and logged) when it is no page link.
+    void Link(const char* name, std::string* out) const {
+        Text(name, out);
+        if (out->empty() || IsPageLink(*out)) return;
+        LogRefusal("Dashboard refused '%s' '%.259s': neither a web address nor a page on a fixed local drive", name,
+                   *out);
+        out->clear();
     }
 
     bool FileOf(const char* name) const {
@@ -173,13 +194,15 @@ void ReadNewsPass(AppTabList* list) {
 }  // namespace
 
 bool NamesExistingFile(const std::string& path) {
-    if (path.empty() || !OnFixedDrive(path)) return false;
+    if (path.empty()) return false;
+    if (!IsLocalFilePath(path.c_str())) {
+        LogRefusal("Dashboard refused %s '%.259s': not a path on a fixed local drive", "the file", path);
+        return false;
+    }
     WIN32_FIND_DATAA found;
     FindHandle search(FindFirstFileA(path.c_str(), &found));
     if (!search) return false;
-    const size_t slash = path.rfind('\\');
-    if (slash == std::string::npos) return true;
-    return SameText(path.substr(slash + 1), found.cFileName);
+    return SameText(path.substr(path.find_last_of("\\/") + 1), found.cFileName);
 }
 
 const AppTabInfo* FindApp(const AppTabList& list, const std::string& id) {

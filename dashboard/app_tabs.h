@@ -33,8 +33,9 @@ bool LoadDefaultNews(std::string* news);
 // "OEM" "BastionLogo", or false when there is none.
 bool LoadOemLogo(std::string* logo);
 
-// A "...File" value's test: the path names an existing file on a fixed drive
-// (no share), found under exactly its own name (so wild cards never pass).
+// A "...File" value's test: a drive-letter path naming an existing file on a
+// fixed drive (never a share, in either slash), found under exactly its own
+// name (so wild cards never pass). A refused path is logged.
 bool NamesExistingFile(const std::string& path);
 
 // The entry of `list` whose AppId equals `id` without regard to case.

@@ -10,6 +10,7 @@
 #include "dashboard/dashboard_object.h"
 #include "support/testing/registry_fixture.h"
 #include "support/owners.h"
+#include "support/result_log.h"
 #include "support/settings.h"
 #include "support/wide_text.h"
 #include "support/testing/testkit.h"
@@ -53,7 +54,7 @@ protected:
     void FullApp(const char* key, const char* id, const char* name) {
         const std::string sub = std::string("Apps\\") + key;
         Text(sub, "AppId", id);
-        Text(sub, "HomePage", std::string("res://") + id + "/home.htm");
+        Text(sub, "HomePage", File("home.htm"));
         Text(sub, "HomePageFile", File("home.htm"));
         Text(sub, "TabImage", std::string(id) + "_tab.gif");
         Text(sub, "TabImageFile", File("tab.gif"));
@@ -123,7 +124,7 @@ TEST_F(DashboardObjectTest, ListsAcceptedApplicationsInOrder) {
     FullApp("C_DUP", "kdr", "Second AntiVirus");  // same id: the first wins
     // Native: only the id and an existing home page are needed.
     Text("Apps\\D_JYN", "AppId", "JYN");
-    Text("Apps\\D_JYN", "HomePage", "jyn.htm");
+    Text("Apps\\D_JYN", "HomePage", File("jyn.htm"));
     Text("Apps\\D_JYN", "HomePageFile", File("jyn.htm"));
     Number("Apps\\D_JYN", "Native", 1);
     // Not native and its selected picture's file is missing.
@@ -158,7 +159,7 @@ TEST_F(DashboardObjectTest, RulesDropIncompleteApplications) {
         SCOPED_TRACE(row.what);
         vd::testing::DeleteSuiteTree();
         FullApp("KDR", "KDR", "AntiVirus");
-        Text("Apps\\KDR", "Help", "help.htm");
+        Text("Apps\\KDR", "Help", File("help.htm"));
         Text("Apps\\KDR", "HelpFile", File("help.htm"));
         if (row.value) {
             const std::string replacement =
@@ -168,8 +169,59 @@ TEST_F(DashboardObjectTest, RulesDropIncompleteApplications) {
         Create();
         EXPECT_EQ(Count(), row.listed ? 1 : 0);
         if (row.listed) {
-            EXPECT_EQ(InfoAt(0, L"Help"), row.value ? "" : "help.htm");
+            EXPECT_EQ(InfoAt(0, L"Help"), row.value ? "" : files_ + "\\help.htm");
         }
+    }
+}
+
+TEST_F(DashboardObjectTest, OnlyWebAddressesAndLocalPagesBecomeLinks) {
+    const std::string page = File("page.htm");
+    const std::string share = "\\\\127.0.0.1\\share\\page.htm";
+    const std::string slashShare = "//127.0.0.1/share/page.htm";
+    struct Row { std::string link; bool kept; };
+    const Row rows[] = {
+        {"https://www.vandrelnet.example/kdr/", true},
+        {"http://127.0.0.1/help.htm", true},
+        {page, true},
+        {"javascript:VDDASHBOARD.ShowUpdateUI()", false},
+        {"vbscript:Execute(\"x\")", false},
+        {share, false},
+        {slashShare, false},
+        {"res://kdr/home.htm", false},
+        {"file:///" + page, false},
+        {File("page.hta"), false},  // a program, not a page
+        {"page.htm", false},
+    };
+    for (const char* value : {"HomePage", "Help"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(value) + " " + row.link);
+            vd::testing::DeleteSuiteTree();
+            FullApp("KDR", "KDR", "AntiVirus");
+            Text("Apps\\KDR", "HelpFile", File("help.htm"));
+            Text("Apps\\KDR", value, row.link);
+            Create();
+            const bool home = strcmp(value, "HomePage") == 0;
+            // Without its home page the application is not listed; without help it has none.
+            ASSERT_EQ(Count(), home && !row.kept ? 0 : 1);
+            if (!home) {
+                EXPECT_EQ(InfoAt(0, L"Help"), row.kept ? row.link : "");
+            }
+            EXPECT_EQ(!row.kept, vd::testing::ResultLogContains(
+                                     kAgentLogCategory, "Dashboard refused '" + std::string(value) + "' '" + row.link +
+                                                            "': neither a web address nor a page on a fixed local "
+                                                            "drive"));
+        }
+    }
+    // A "...File" value on a share is never looked at.
+    for (const std::string& file : {share, slashShare}) {
+        SCOPED_TRACE(file);
+        vd::testing::DeleteSuiteTree();
+        FullApp("KDR", "KDR", "AntiVirus");
+        Text("Apps\\KDR", "HomePageFile", file);
+        Create();
+        EXPECT_EQ(Count(), 0);
+        EXPECT_TRUE(vd::testing::ResultLogContains(
+            kAgentLogCategory, "Dashboard refused the file '" + file + "': not a path on a fixed local drive"));
     }
 }
 
