@@ -14,6 +14,7 @@
 #include "agent_features.h"
 #include "main_window.h"
 #include "menu_build.h"
+#include "support/process.h"
 #include "support/security.h"
 #include "support/settings.h"
 #include "startup_thread.h"
@@ -51,11 +52,11 @@ void WriteRunValues(const AgentState& agent) {
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, run.receive(), nullptr) != ERROR_SUCCESS)
         return;
-    const std::string update = std::string(agent.programDir) + "\\VdUpdate.exe";
+    const std::string update = QuotedProgram(std::string(agent.programDir) + "\\VdUpdate.exe");
     RegSetValueExA(run.get(), "VDUpdateExe", 0, REG_SZ, reinterpret_cast<const BYTE*>(update.c_str()),
                    static_cast<DWORD>(update.size() + 1));
     if (RegQueryValueExA(run.get(), "VDAgentExe", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) return;
-    const std::string self = std::string(agent.programDir) + "\\VdAgent.exe";
+    const std::string self = QuotedProgram(std::string(agent.programDir) + "\\VdAgent.exe");
     RegSetValueExA(run.get(), "VDAgentExe", 0, REG_SZ, reinterpret_cast<const BYTE*>(self.c_str()),
                    static_cast<DWORD>(self.size() + 1));
 }

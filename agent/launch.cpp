@@ -11,7 +11,8 @@ namespace vd::agent {
 int LaunchDashboard(AgentState& agent, const char* arguments) {
     std::function<void()> body;
     try {
-        std::string commandLine = std::string(agent.programDir) + "\\VdDash.exe " + (arguments ? arguments : "");
+        std::string commandLine =
+            QuotedProgram(std::string(agent.programDir) + "\\VdDash.exe") + " " + (arguments ? arguments : "");
         body = [&agent, commandLine] {
             ModuleLockRelease release(agent);
             StartProcess(commandLine);

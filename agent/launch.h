@@ -4,7 +4,7 @@
 
 namespace vd::agent {
 
-// "<programDir>\VdDash.exe <arguments>" (an empty argument text leaves a
+// "\"<programDir>\VdDash.exe\" <arguments>" (an empty argument text leaves a
 // trailing blank). 0 when the worker thread started, 1 otherwise.
 int LaunchDashboard(AgentState& agent, const char* arguments);
 

@@ -49,7 +49,7 @@ void StartScheduledUpdate(AgentState& agent) {
     if (value != 0) {
         ProcessOptions options;
         options.creationFlags = NORMAL_PRIORITY_CLASS;
-        if (StartProcess(std::string(agent.programDir) + "\\VdUpdate.exe /schedule", options) != 0)
+        if (StartProcess(QuotedProgram(std::string(agent.programDir) + "\\VdUpdate.exe") + " /schedule", options) != 0)
             return;  // left for the next logon
     }
     RegKey key;

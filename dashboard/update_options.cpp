@@ -10,7 +10,7 @@ namespace vd::dash {
 namespace {
 
 // Starts "<program folder>\VdUpdate.exe /Manual"; a failed start is not reported.
-void StartManualUpdate(const std::string& programDir) { StartProcess(programDir + "\\VdUpdate.exe /Manual"); }
+void StartManualUpdate(const std::string& programDir) { StartProcess(QuotedProgram(programDir + "\\VdUpdate.exe") + " /Manual"); }
 
 void OpenOptions(HWND dialog, UpdateOptionsController* controller) {
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(controller));

@@ -75,6 +75,20 @@ FunctionEnd
   !insertmacro RunSuiteProgram "VdAgent.exe" "${EXEARG}"
 !macroend
 
+; Starts a program of the suite through the desktop's shell, as the desktop's
+; user: Setup's administrator token is never handed on. Without a shell to
+; ask, the program starts from its Run value at the next logon.
+!macro StartAsDesktopUser PROGRAM ARGUMENTS
+  ${If} ${FileExists} "$INSTDIR\${PROGRAM}"
+    DetailPrint "${PROGRAM} ${ARGUMENTS} (as the desktop's user)"
+    nsExec::ExecToLog '"$INSTDIR\VdShellRun.exe" "$INSTDIR\${PROGRAM}" ${ARGUMENTS}'
+    Pop $0
+    ${If} $0 != 0
+      DetailPrint "${PROGRAM} starts at the next logon"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 !macro RegisterModule FILE
   ${If} ${FileExists} "$INSTDIR\${FILE}"
     DetailPrint "register ${FILE}"
@@ -125,11 +139,12 @@ Section "Install"
   nsExec::ExecToLog '"$INSTDIR\VdReg.exe" set --protected WoW Title --sz "Welcome to ${PRODUCT}"'
   Pop $0
 
-  ; Started at every logon; the programs find their folder in short form.
+  ; Started at every logon; the programs find their folder in short form,
+  ; quoted for systems without short names.
   GetFullPathName /SHORT $1 "$INSTDIR"
-  WriteRegStr HKLM "${RUN_KEY}" "VDAgentExe" "$1\VdAgent.exe"
+  WriteRegStr HKLM "${RUN_KEY}" "VDAgentExe" '"$1\VdAgent.exe"'
   ${If} ${FileExists} "$INSTDIR\VdUpdate.exe"
-    WriteRegStr HKLM "${RUN_KEY}" "VDUpdateExe" "$1\VdUpdate.exe"
+    WriteRegStr HKLM "${RUN_KEY}" "VDUpdateExe" '"$1\VdUpdate.exe"'
   ${EndIf}
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -142,14 +157,9 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
   ; The scheduled job: the engine keeps it itself from its first run on.
-  ${If} ${FileExists} "$INSTDIR\VdUpdate.exe"
-    DetailPrint "VdUpdate.exe /Schedule"
-    Exec '"$INSTDIR\VdUpdate.exe" /Schedule'
-  ${EndIf}
-
+  !insertmacro StartAsDesktopUser "VdUpdate.exe" "/Schedule"
   ; The agent shows the welcome wizard at this first start.
-  DetailPrint "VdAgent.exe"
-  Exec '"$INSTDIR\VdAgent.exe"'
+  !insertmacro StartAsDesktopUser "VdAgent.exe" ""
 SectionEnd
 
 Section "Uninstall"

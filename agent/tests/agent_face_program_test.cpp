@@ -159,7 +159,7 @@ TEST_F(AgentFaceTest, IconComesBackWhenTheTaskbarIsCreatedAgain) {
 
 TEST_F(AgentFaceTest, DoubleClickOpensTheDashboardOrWithHideDashTheMenu) {
     PostMessageA(window_, kTrayCallback, kIconId, WM_LBUTTONDBLCLK);
-    const std::string dashboard = suite_.shortDir() + "\\VdDash.exe ";
+    const std::string dashboard = "\"" + suite_.shortDir() + "\\VdDash.exe\" ";
     EXPECT_TRUE(WaitFor([&] { return suite_.Calls("VdDash.exe") == std::vector<std::string>{dashboard}; },
                         kStartMs));
     EXPECT_EQ(0, CountVisibleMenus());

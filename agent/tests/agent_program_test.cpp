@@ -140,8 +140,8 @@ TEST_F(AgentProgramTest, StartsLogsAndExitsOnlyWhenExitIsConfirmed) {
                              "Before calling ShowWoWWizard."}) {
         EXPECT_TRUE(LogHas(line)) << line;
     }
-    EXPECT_EQ(RunValue("VDUpdateExe"), suite_.shortDir() + "\\VdUpdate.exe");
-    EXPECT_EQ(RunValue("VDAgentExe"), suite_.shortDir() + "\\VdAgent.exe");
+    EXPECT_EQ(RunValue("VDUpdateExe"), "\"" + suite_.shortDir() + "\\VdUpdate.exe\"");
+    EXPECT_EQ(RunValue("VDAgentExe"), "\"" + suite_.shortDir() + "\\VdAgent.exe\"");
 
     HWND window = FindWindowA(kAgentWindowClass, kAgentWindowClass);
     ASSERT_NE(window, nullptr);
@@ -190,7 +190,7 @@ TEST_F(AgentProgramTest, SecondStartHandsOverTheDashboardRequest) {
     HANDLE third = Start("/LaunchBN");
     EXPECT_EQ(WaitForExit(third, kStartMs), 0u);
     ASSERT_TRUE(WaitFor([&] { return !suite_.Calls("VdDash.exe").empty(); }, kStartMs));
-    EXPECT_EQ(suite_.Calls("VdDash.exe")[0], suite_.shortDir() + "\\VdDash.exe ");
+    EXPECT_EQ(suite_.Calls("VdDash.exe")[0], "\"" + suite_.shortDir() + "\\VdDash.exe\" ");
     ExitAgent(first);
 }
 
@@ -213,7 +213,7 @@ TEST_F(AgentProgramTest, DashboardCommandsStartTheDashboardWithTheirArguments) {
     WaitFor([&] { return suite_.Calls("VdDash.exe").size() >= 5; }, kStartMs);
     std::vector<std::string> calls = suite_.Calls("VdDash.exe");
     std::sort(calls.begin(), calls.end());
-    const std::string program = suite_.shortDir() + "\\VdDash.exe ";
+    const std::string program = "\"" + suite_.shortDir() + "\\VdDash.exe\" ";
     EXPECT_EQ(calls, (std::vector<std::string>{program + "/start gxe", program + "/start jyn", program + "/start kdr",
                                                program + "/start twl", program + "/update"}));
 }
@@ -229,7 +229,7 @@ TEST_F(AgentProgramTest, HiddenDashboardIsNeverOpened) {
     PostMessageA(window, WM_COMMAND, 701, 0);
     ExitAgent(agent);
     // The started stand-in records its command line on its own time.
-    const std::vector<std::string> expected = {suite_.shortDir() + "\\VdDash.exe /start kdr"};
+    const std::vector<std::string> expected = {"\"" + suite_.shortDir() + "\\VdDash.exe\" /start kdr"};
     EXPECT_TRUE(WaitFor([&] { return suite_.Calls("VdDash.exe") == expected; }, kStartMs));
     EXPECT_FALSE(WaitFor([&] { return suite_.Calls("VdDash.exe").size() > 1; }, 1000)) << "dashboard opened";
 }
@@ -258,7 +258,7 @@ TEST_F(AgentProgramTest, ScheduledUpdateStartFollowsTheAgentValue) {
         if (row.started) {
             ASSERT_TRUE(WaitFor([&] { return !suite_.Calls("VdUpdate.exe").empty(); }, kStartMs));
             EXPECT_EQ(suite_.Calls("VdUpdate.exe"),
-                      std::vector<std::string>{suite_.shortDir() + "\\VdUpdate.exe /schedule"});
+                      std::vector<std::string>{"\"" + suite_.shortDir() + "\\VdUpdate.exe\" /schedule"});
         }
         ExitAgent(agent);
         if (!row.started) {

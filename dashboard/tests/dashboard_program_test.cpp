@@ -248,7 +248,7 @@ TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     EXPECT_TRUE(WaitFor([&] { return !suite_->Calls("VdUpdate.exe").empty(); }, kWaitMs));
     const std::vector<std::string> engine = suite_->Calls("VdUpdate.exe");
     ASSERT_FALSE(engine.empty());
-    EXPECT_EQ(engine[0], suite_->shortDir() + "\\VdUpdate.exe /Manual");
+    EXPECT_EQ(engine[0], "\"" + suite_->shortDir() + "\\VdUpdate.exe\" /Manual");
     EXPECT_EQ(vd::agent::testing::WaitForExit(dashboard.get(), kWaitMs), 0u);
 }
 

@@ -3,6 +3,7 @@
 // over it keeps what the user changed and repairs what was damaged or
 // deleted; the uninstaller leaves nothing of the suite behind.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -44,6 +45,39 @@ bool RunValueExists(const char* name) {
     vd::RegKey key;
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, key.receive()) == ERROR_SUCCESS &&
            RegQueryValueExA(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::string RunValue(const char* name) {
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value - 1;
+    SHGetValueA(HKEY_LOCAL_MACHINE, kRunKey, name, nullptr, value, &size);
+    return value;
+}
+
+std::string ShortInstallDir() {
+    char folder[MAX_PATH] = "";
+    const DWORD n = GetShortPathNameA(InstallDir().c_str(), folder, sizeof folder);
+    return n && n < sizeof folder ? folder : InstallDir();
+}
+
+// The file name of the process that started the one behind `window`.
+std::string ParentProgramOf(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    vd::Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return "";
+    DWORD parent = 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+        if (entry.th32ProcessID == id) parent = entry.th32ParentProcessID;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+        if (parent && entry.th32ProcessID == parent) {
+            CharLowerA(entry.szExeFile);
+            return entry.szExeFile;
+        }
+    return "";
 }
 
 DWORD AutoCheck() {
@@ -146,10 +180,16 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kPingClassText))) << ServerOf(vd::kPingClassText);
     EXPECT_TRUE(InsideInstallDir(ServerOf(vd::kSecurityIndexClassText)));
     EXPECT_EQ(AutoCheck(), 3u);
-    EXPECT_TRUE(RunValueExists("VDAgentExe"));
+    // Quoted, for systems without short names.
+    EXPECT_EQ(RunValue("VDAgentExe"), "\"" + ShortInstallDir() + "\\VdAgent.exe\"");
+    EXPECT_EQ(RunValue("VDUpdateExe"), "\"" + ShortInstallDir() + "\\VdUpdate.exe\"");
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_NE(WaitForWindow(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass, 30000), nullptr)
-        << "Setup starts the agent";
+    HWND agent = WaitForWindow(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass, 30000);
+    EXPECT_NE(agent, nullptr) << "Setup starts the agent";
+    // Through the desktop's shell, with its user's token, not with Setup's.
+    if (agent) {
+        EXPECT_EQ(ParentProgramOf(agent), "explorer.exe");
+    }
     EXPECT_TRUE(WaitFor([] { return SuiteJobs() == 1; }, 60000)) << "the engine keeps one job";
     StopAgent();
 

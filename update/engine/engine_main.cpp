@@ -12,6 +12,7 @@
 #include "update/request_deadline.h"
 #include "update/news/news_folder.h"
 #include "support/owners.h"
+#include "support/process.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "update/schedule/scheduled_task.h"
@@ -33,8 +34,8 @@ void WriteRunValue() {
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     if (!length || length >= MAX_PATH) return;
     const DWORD shortLength = GetShortPathNameA(path, shortPath, MAX_PATH);
-    const char* value = shortLength && shortLength < MAX_PATH ? shortPath : path;
-    WriteSetting(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, REG_SZ, value, DWORD(strlen(value) + 1), 0);
+    const std::string value = QuotedProgram(shortLength && shortLength < MAX_PATH ? shortPath : path);
+    WriteSetting(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, REG_SZ, value.c_str(), DWORD(value.size() + 1), 0);
 }
 
 void DeleteRunValue() {

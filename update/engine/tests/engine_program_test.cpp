@@ -36,6 +36,19 @@ bool RunValueExists() {
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, run.receive()) == ERROR_SUCCESS &&
            RegQueryValueExA(run.get(), "VDUpdateExe", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
+std::string RunValue() {
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof(value) - 1;
+    RegKey run;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, run.receive()) == ERROR_SUCCESS)
+        RegQueryValueExA(run.get(), "VDUpdateExe", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    return value;
+}
+std::string ShortForm(const std::string& path) {
+    char text[MAX_PATH] = "";
+    const DWORD n = GetShortPathNameA(path.c_str(), text, sizeof(text));
+    return n && n < sizeof(text) ? text : path;
+}
 
 // A listening socket on 127.0.0.1: the connection monitor's probe succeeds
 // while it is open.
@@ -144,7 +157,7 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
     EXPECT_TRUE(ResultLogContains(kEngineLog,
                                   "CServerPing::_ServerPingThreadProc: NO app has update available, ADDING ZPT "
                                         "ADF file to the Queue for synchronous handler (update checks)..."));
-    EXPECT_TRUE(RunValueExists());
+    EXPECT_EQ(RunValue(), "\"" + ShortForm(Engine()) + "\"");  // quoted: short names may be missing
 
     // The close button ends the engine.
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
