@@ -71,6 +71,41 @@ void RemoveTree(const std::string& path) {
     SHFileOperationA(&op);
 }
 
+namespace {
+
+// The host's path of a Windows path (Wine's own export); empty elsewhere.
+std::string HostPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return std::string();
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    if (!name) return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+void RunHost(const std::string& commandLine) {
+    DWORD code = 0;
+    RunProcess("Z:" + commandLine, 10000, &code);  // Wine starts host programs by their path
+}
+
+}  // namespace
+
+bool PlantHostSymlink(const std::string& target, const std::string& link) {
+    const std::string from = HostPath(target), at = HostPath(link);
+    if (from.empty() || at.empty()) return false;
+    RunHost("\\bin\\ln -s \"" + from + "\" \"" + at + "\"");
+    return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveHostLink(const std::string& link) {
+    const std::string at = HostPath(link);
+    if (!at.empty()) RunHost("\\bin\\rm -f \"" + at + "\"");
+}
+
 bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {
     Handle process = StartProcess(commandLine);
     if (!process) return false;

@@ -87,10 +87,9 @@ std::string ParseNewsEntry(const std::string& value, NewsEntry* entry) {
 }
 
 bool IsChannelId(const std::string& id) {
-    if (id.empty() || id.size() > kMaxChannelId) return false;
-    for (unsigned char c : id)
-        if (!isalnum(c) && c != '_') return false;
-    return true;
+    for (const char* channel : kChannels)
+        if (id == channel) return true;
+    return false;
 }
 
 bool IsBareFileName(const std::string& name) {
