@@ -21,8 +21,10 @@ struct AccessFunctions {
         SystemFunctionAs<decltype(&AllocateAndInitializeSid)>("advapi32.dll", "AllocateAndInitializeSid");
     decltype(&FreeSid) freeSid = SystemFunctionAs<decltype(&FreeSid)>("advapi32.dll", "FreeSid");
     decltype(&EqualSid) equalSid = SystemFunctionAs<decltype(&EqualSid)>("advapi32.dll", "EqualSid");
-    decltype(&SetEntriesInAclA) setEntriesInAcl =
-        SystemFunctionAs<decltype(&SetEntriesInAclA)>("advapi32.dll", "SetEntriesInAclA");
+    decltype(&InitializeAcl) initializeAcl = SystemFunctionAs<decltype(&InitializeAcl)>("advapi32.dll", "InitializeAcl");
+    decltype(&AddAccessAllowedAceEx) addAccessAllowedAceEx =
+        SystemFunctionAs<decltype(&AddAccessAllowedAceEx)>("advapi32.dll", "AddAccessAllowedAceEx");
+    decltype(&GetLengthSid) getLengthSid = SystemFunctionAs<decltype(&GetLengthSid)>("advapi32.dll", "GetLengthSid");
     decltype(&SetNamedSecurityInfoA) setNamedSecurityInfo =
         SystemFunctionAs<decltype(&SetNamedSecurityInfoA)>("advapi32.dll", "SetNamedSecurityInfoA");
     decltype(&GetSecurityInfo) getSecurityInfo =
@@ -33,7 +35,8 @@ struct AccessFunctions {
         SystemFunctionAs<decltype(&GetTokenInformation)>("advapi32.dll", "GetTokenInformation");
 
     bool Bound() const {
-        return allocateSid && freeSid && equalSid && setEntriesInAcl && setNamedSecurityInfo && getSecurityInfo &&
+        return allocateSid && freeSid && equalSid && initializeAcl && addAccessAllowedAceEx && getLengthSid &&
+               setNamedSecurityInfo && getSecurityInfo &&
                openProcessToken && getTokenInformation;
     }
 };
@@ -86,39 +89,6 @@ bool IsPlainDirectory(DWORD attributes) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The access list of one level: full control for SYSTEM and Administrators;
-// Everyone reads and lists, and in "News" also adds files (not folders) and
-// reads, writes and deletes the files in it, never the folder itself.
-DWORD BuildLevelAcl(bool news, LocalMem& acl) {
-    const WellKnownSid system = LocalSystem(), admins = Administrators(), everyone = Everyone();
-    if (!system.get() || !admins.get() || !everyone.get()) return GetLastError();
-    EXPLICIT_ACCESS_A entries[4] = {};
-    const auto set = [](EXPLICIT_ACCESS_A& entry, PSID sid, DWORD rights, DWORD inheritance) {
-        entry.grfAccessPermissions = rights;
-        entry.grfAccessMode = GRANT_ACCESS;
-        entry.grfInheritance = inheritance;
-        entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-        entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-        entry.Trustee.ptstrName = static_cast<LPSTR>(sid);
-    };
-    const DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    set(entries[0], system.get(), GENERIC_ALL, inherited);
-    set(entries[1], admins.get(), GENERIC_ALL, inherited);
-    ULONG count = 3;
-    if (news) {
-        set(entries[2], everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_ADD_FILE, NO_INHERITANCE);
-        set(entries[3], everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE,
-            OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE);
-        count = 4;
-    } else {
-        set(entries[2], everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, inherited);
-    }
-    PACL built = nullptr;
-    const DWORD status = Access().setEntriesInAcl(count, entries, nullptr, &built);
-    if (status == ERROR_SUCCESS) acl.reset(built);
-    return status;
-}
-
 DWORD PrepareLevel(const std::string& path, bool news) {
     if (!CreateDirectoryA(path.c_str(), nullptr)) {
         if (GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError();
@@ -126,15 +96,15 @@ DWORD PrepareLevel(const std::string& path, bool news) {
     }
     if (!IsWindowsNT()) return ERROR_SUCCESS;
     if (!Access().Bound()) return ERROR_PROC_NOT_FOUND;
-    LocalMem acl;
-    DWORD status = BuildLevelAcl(news, acl);
+    std::vector<BYTE> acl;
+    DWORD status = BuildDataFolderAcl(news, &acl);
     if (status != ERROR_SUCCESS) return status;
     const WellKnownSid admins = Administrators();
     if (!admins.get()) return GetLastError();
     return Access().setNamedSecurityInfo(
         const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, admins.get(),
-        nullptr, static_cast<PACL>(acl.get()), nullptr);
+        nullptr, reinterpret_cast<PACL>(acl.data()), nullptr);
 }
 
 // The user of this process's token, in `buffer`; null when it cannot be read.
@@ -207,6 +177,31 @@ DWORD RenameOver(const std::string& fresh, const std::string& target) {
 }
 
 }  // namespace
+
+DWORD BuildDataFolderAcl(bool news, std::vector<BYTE>* acl) {
+    const WellKnownSid system = LocalSystem(), admins = Administrators(), everyone = Everyone();
+    if (!system.get() || !admins.get() || !everyone.get()) return GetLastError();
+    struct Entry { PSID sid; DWORD rights; DWORD flags; };
+    const DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    std::vector<Entry> entries = {{system.get(), FILE_ALL_ACCESS, inherited}, {admins.get(), FILE_ALL_ACCESS, inherited}};
+    if (news) {
+        entries.push_back({everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_ADD_FILE, 0});
+        entries.push_back({everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE,
+                           OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE});
+    } else {
+        entries.push_back({everyone.get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, inherited});
+    }
+    DWORD size = sizeof(ACL);
+    for (const Entry& entry : entries)
+        size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + Access().getLengthSid(entry.sid);
+    acl->assign(size, 0);
+    PACL list = reinterpret_cast<PACL>(acl->data());
+    if (!Access().initializeAcl(list, size, ACL_REVISION)) return GetLastError();
+    for (const Entry& entry : entries)
+        if (!Access().addAccessAllowedAceEx(list, ACL_REVISION, entry.flags, entry.rights, entry.sid))
+            return GetLastError();
+    return ERROR_SUCCESS;
+}
 
 bool DataFolderLevels(std::vector<std::string>* levels) {
     levels->clear();

@@ -28,6 +28,11 @@ bool NewsFolderPath(std::string* folder);
 // elsewhere is refused (ERROR_BAD_PATHNAME). 0, or the failing call's code.
 DWORD PrepareDataFolders();
 
+// The access list PrepareDataFolders gives a level ("News" or one above it),
+// built entry by entry so each keeps exactly its own inheritance. 0 or the
+// failing call's code.
+DWORD BuildDataFolderAcl(bool news, std::vector<BYTE>* acl);
+
 // A data folder checked and held open (without sharing deletion, so it
 // cannot be renamed away) while files are written or deleted in it.
 class CheckedFolder {

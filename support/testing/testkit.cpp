@@ -98,12 +98,15 @@ bool PlantHostSymlink(const std::string& target, const std::string& link) {
     const std::string from = HostPath(target), at = HostPath(link);
     if (from.empty() || at.empty()) return false;
     RunHost("\\bin\\ln -s \"" + from + "\" \"" + at + "\"");
-    return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Wine may report a host program's end before the program is done.
+    return WaitFor([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
 }
 
 void RemoveHostLink(const std::string& link) {
     const std::string at = HostPath(link);
-    if (!at.empty()) RunHost("\\bin\\rm -f \"" + at + "\"");
+    if (at.empty()) return;
+    RunHost("\\bin\\rm -f \"" + at + "\"");
+    WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
 }
 
 bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {

@@ -20,6 +20,7 @@
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
 #include "update/tests/loopback_server.h"
+#include "update/handler_types.h"
 #include "update/news/news_download.h"
 #include "update/update_queue.h"
 
@@ -272,7 +273,8 @@ TEST_F(ProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     EXPECT_NE(output.find("NewsPing [SYNCHRONOUS]: NEWS_FOUND (6)"), std::string::npos) << output;
     const auto requests = RequestLines();
     ASSERT_FALSE(requests.empty());
-    EXPECT_NE(requests[0].find("[[\"OS\", \"6\"], [\"Version\", \"4.2\"], [\"HUB\", \"old-HUB\"], "
+    EXPECT_NE(requests[0].find("[[\"OS\", \"" + std::to_string(vd::CurrentOperatingSystemCode()) +
+                               "\"], [\"Version\", \"4.2\"], [\"HUB\", \"old-HUB\"], "
                                "[\"KDR\", \"old-KDR\"], [\"TWL\", \"old-TWL\"]]"),
               std::string::npos)
         << requests[0];
