@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include <gtest/gtest.h>
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -107,6 +109,17 @@ void RemoveHostLink(const std::string& link) {
     if (at.empty()) return;
     RunHost("\\bin\\rm -f \"" + at + "\"");
     WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+void PlantRegistryLink(const std::string& link, const std::string& target) {
+    RegKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, link.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.receive(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring name = L"\\Registry\\Machine\\" + std::wstring(target.begin(), target.end());
+    ASSERT_EQ(RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(name.c_str()),
+                             DWORD(name.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
 }
 
 bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {

@@ -62,6 +62,11 @@ std::string PlantOnLoopbackShare(const char* name, const char* text);
 bool PlantHostSymlink(const std::string& target, const std::string& link);
 void RemoveHostLink(const std::string& link);
 
+// A registry link (as a user could plant one where they may create keys) at
+// HKLM\`link` leading to HKLM\`target`; volatile, so it never outlives the
+// prefix's session. Fails the calling test when it cannot be made.
+void PlantRegistryLink(const std::string& link, const std::string& target);
+
 // The suite's registry tree (HKLM\SOFTWARE\VandrelNet) removed.
 void DeleteSuiteTree();
 

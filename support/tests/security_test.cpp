@@ -155,18 +155,6 @@ TEST(DataFolders, OnlyAdministratorsSystemOrTheUserThemselvesMayOwnThem) {
     EXPECT_FALSE(vd::IsTrustedFolderOwner(self.get(), nullptr));
 }
 
-// A registry link (as a user could once plant one) from `link` to `target`.
-void PlantRegistryLink(const std::string& link, const std::string& target) {
-    vd::RegKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, link.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.receive(), nullptr),
-              ERROR_SUCCESS);
-    const std::wstring name = L"\\Registry\\Machine\\" + std::wstring(target.begin(), target.end());
-    ASSERT_EQ(RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(name.c_str()),
-                             DWORD(name.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-}
-
 bool KeyExists(const std::string& path) {
     vd::RegKey key;
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
@@ -224,7 +212,7 @@ TEST_F(SuiteKeys, EveryoneMaySetValuesButCreateNoKeys) {
     EXPECT_TRUE(rights & KEY_SET_VALUE) << std::hex << rights;
     EXPECT_EQ(rights & (KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER | DELETE), 0u) << std::hex << rights;
 
-    PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update\\Link", kVictim);
+    vd::testing::PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update\\Link", kVictim);
     const DWORD before = EveryoneKeyRights(kVictim);
     vd::RegKey agent;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent", 0, KEY_READ, agent.receive()),
@@ -240,8 +228,8 @@ TEST_F(SuiteKeys, RemovalNeverFollowsARegistryLink) {
     DWORD value = 1;
     ASSERT_EQ(vd::WriteSetting(HKEY_LOCAL_MACHINE, wow.c_str(), "Class", REG_DWORD, &value, sizeof(value), 0),
               ERROR_SUCCESS);
-    PlantRegistryLink(wow + "\\Link", kVictim);
-    PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update", std::string(kVictim));
+    vd::testing::PlantRegistryLink(wow + "\\Link", kVictim);
+    vd::testing::PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update", std::string(kVictim));
     ASSERT_TRUE(KeyExists(wow + "\\Link\\Sub")) << "the link leads to the target";
 
     EXPECT_EQ(vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, wow + "\\Link\\Sub"), ERROR_BAD_PATHNAME);

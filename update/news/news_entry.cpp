@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/ascii_text.h"
+#include "support/path_rules.h"
 
 namespace vd::news {
 
@@ -100,9 +101,7 @@ bool IsBareFileName(const std::string& name) {
     return !IsDeviceName(name);
 }
 
-bool IsWebUrl(const std::string& url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
+bool IsWebUrl(const std::string& url) { return vd::IsWebUrl(url); }
 
 bool ReplaceAgentPath(const std::string& content, const std::string& folder, std::string* out) {
     static const char kPlaceholder[] = "$AGENTPATH$";

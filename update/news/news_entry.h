@@ -50,7 +50,8 @@ bool IsChannelId(const std::string& id);
 // a name and no device name (CON, NUL, COM1, ...), at most 259 characters.
 bool IsBareFileName(const std::string& name);
 
-// An http: or https: URL (the download source).
+// An http: or https: URL with a host and no blank, control character, quote
+// or angle bracket (the download source).
 bool IsWebUrl(const std::string& url);
 
 // The content text with its first "$AGENTPATH$" replaced by `folder`; false
