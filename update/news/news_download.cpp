@@ -129,9 +129,10 @@ bool Fetch(NewsBindCallback& callback, const std::string& channel, const std::st
 // never a part, and nothing planted under any name is written through.
 bool Install(const CheckedFolder& news, const Placement& place, const std::string& fileName) {
     const DWORD error = ReplaceFileInFolder(news, place.scratch, fileName);
-    if (error != ERROR_SUCCESS)
-        UpdateLog("ERROR!  The news file '%s' could not be put in place; LastErr: %d", place.target.c_str(), int(error));
-    return error == ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS) return true;
+    UpdateLogLine("ERROR!  CopyFile() failed.");
+    UpdateLog("ERROR!  The news file '%s' could not be put in place; LastErr: %d", place.target.c_str(), int(error));
+    return false;
 }
 
 // "NewsID" is written last: when an earlier write fails the old id stays, and
