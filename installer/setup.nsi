@@ -121,6 +121,24 @@ Section "Install"
 
   !insertmacro ForEachServer RegisterModule "/RegServer"
 
+  ; Every key the programs write and the shared data folders, made by Setup
+  ; before any user can: users set values but create no keys, and add or
+  ; replace files in "News" only.
+  DetailPrint "VdReg createkeys"
+  nsExec::ExecToLog '"$INSTDIR\VdReg.exe" createkeys'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "the suite's keys could not be created ($0)"
+    SetErrorLevel 3
+  ${EndIf}
+  DetailPrint "VdReg datafolders"
+  nsExec::ExecToLog '"$INSTDIR\VdReg.exe" datafolders'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "the data folders could not be prepared ($0)"
+    SetErrorLevel 3
+  ${EndIf}
+
   ; The suite's settings, through the suite's own settings code.
   InitPluginsDir
   File "/oname=$PLUGINSDIR\defaults.txt" "defaults.txt"
@@ -172,7 +190,13 @@ Section "Uninstall"
 
   DeleteRegValue HKLM "${RUN_KEY}" "VDAgentExe"
   DeleteRegValue HKLM "${RUN_KEY}" "VDUpdateExe"
-  DeleteRegKey HKLM "Software\${MAKER}\Agent"
+  ; Users may write values below the Agent key: its keys go one by one,
+  ; values first, never recursively and never through a registry link.
+  ${If} ${FileExists} "$INSTDIR\VdReg.exe"
+    DetailPrint "VdReg removekeys"
+    nsExec::ExecToLog '"$INSTDIR\VdReg.exe" removekeys'
+    Pop $0
+  ${EndIf}
   DeleteRegValue HKLM "Software\${MAKER}" "PingIp"
   DeleteRegKey /ifempty HKLM "Software\${MAKER}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

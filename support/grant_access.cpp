@@ -20,14 +20,12 @@ public:
     bool Bind();
 
     decltype(&SetEntriesInAclA) setEntriesInAcl = nullptr;
-    decltype(&GetFileSecurityA) getFileSecurity = nullptr;
     decltype(&RegGetKeySecurity) regGetKeySecurity = nullptr;
     decltype(&RegSetKeySecurity) regSetKeySecurity = nullptr;
     decltype(&InitializeSecurityDescriptor) initializeSecurityDescriptor = nullptr;
     decltype(&SetSecurityDescriptorDacl) setSecurityDescriptorDacl = nullptr;
     decltype(&GetSecurityDescriptorDacl) getSecurityDescriptorDacl = nullptr;
     decltype(&AllocateAndInitializeSid) allocateAndInitializeSid = nullptr;
-    decltype(&SetFileSecurityA) setFileSecurity = nullptr;
     decltype(&FreeSid) freeSid = nullptr;  // optional
 
 private:
@@ -54,14 +52,12 @@ bool SecurityFunctions::Bind() {
         if (!library_) return false;
     }
     bound_ = BindOne(setEntriesInAcl, "SetEntriesInAclA") &&
-             BindOne(getFileSecurity, "GetFileSecurityA") &&
              BindOne(regGetKeySecurity, "RegGetKeySecurity") &&
              BindOne(regSetKeySecurity, "RegSetKeySecurity") &&
              BindOne(initializeSecurityDescriptor, "InitializeSecurityDescriptor") &&
              BindOne(setSecurityDescriptorDacl, "SetSecurityDescriptorDacl") &&
              BindOne(getSecurityDescriptorDacl, "GetSecurityDescriptorDacl") &&
-             BindOne(allocateAndInitializeSid, "AllocateAndInitializeSid") &&
-             BindOne(setFileSecurity, "SetFileSecurityA");
+             BindOne(allocateAndInitializeSid, "AllocateAndInitializeSid");
     BindOne(freeSid, "FreeSid");
     return bound_;
 }
@@ -70,9 +66,6 @@ SecurityFunctions g_security;
 
 // Reading and replacing a key's DACL, and walking its subkeys.
 constexpr REGSAM kGrantAccess = READ_CONTROL | WRITE_DAC | KEY_ENUMERATE_SUB_KEYS;
-
-// A file or folder: read, write and delete, never the descriptor or owner.
-constexpr DWORD kEveryoneFileRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
 
 class EveryoneSid {
 public:
@@ -132,36 +125,6 @@ LONG BuildEveryoneDescriptor(HKEY key, SECURITY_DESCRIPTOR* out, LocalMem& newAc
     return MergeEveryone(old.get(), kEveryoneKeyRights, out, newAcl);
 }
 
-LONG BuildFileEveryoneDescriptor(const char* path, SECURITY_DESCRIPTOR* out, LocalMem& newAcl) {
-    SecurityFunctions& f = g_security;
-    DWORD needed = 0;
-    if (f.getFileSecurity(path, DACL_SECURITY_INFORMATION, nullptr, 0, &needed)) return ERROR_BAD_LENGTH;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return LONG(GetLastError());
-    if (needed == 0) return ERROR_BAD_LENGTH;
-    std::unique_ptr<BYTE[]> old(new (std::nothrow) BYTE[needed]());
-    if (!old) return ERROR_NOT_ENOUGH_MEMORY;
-    if (!f.getFileSecurity(path, DACL_SECURITY_INFORMATION, old.get(), needed, &needed)) return LONG(GetLastError());
-    return MergeEveryone(old.get(), kEveryoneFileRights, out, newAcl);
-}
-
-// The descriptor on a file or folder and, for a folder, on everything in it
-// (links to elsewhere are not followed).
-LONG ApplyFileDescriptor(const std::string& path, SECURITY_DESCRIPTOR* descriptor) {
-    if (!g_security.setFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, descriptor)) return LONG(GetLastError());
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return ERROR_SUCCESS;
-    WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &found));
-    if (!find) return ERROR_SUCCESS;
-    do {
-        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-        ApplyFileDescriptor(path + "\\" + found.cFileName, descriptor);
-    } while (FindNextFileA(find.get(), &found));
-    return ERROR_SUCCESS;
-}
-
 LONG ApplyDescriptor(HKEY key, SECURITY_DESCRIPTOR* descriptor, bool recursive) {
     LONG status = g_security.regSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
     if (status != ERROR_SUCCESS || !recursive) return status;
@@ -172,7 +135,13 @@ LONG ApplyDescriptor(HKEY key, SECURITY_DESCRIPTOR* descriptor, bool recursive) 
         if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (status != ERROR_SUCCESS) return status;
         RegKey sub;
-        if (RegOpenKeyExA(key, name, 0, kGrantAccess, sub.receive()) != ERROR_SUCCESS) continue;
+        if (RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK, kGrantAccess | KEY_QUERY_VALUE, sub.receive()) !=
+            ERROR_SUCCESS)
+            continue;
+        DWORD type = 0;
+        if (RegQueryValueExA(sub.get(), "SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+            type == REG_LINK)
+            continue;
         ApplyDescriptor(sub.get(), descriptor, true);
     }
 }
@@ -191,17 +160,6 @@ LONG GrantEveryoneAccess(HKEY key, bool recursive) {
     status = BuildEveryoneDescriptor(own.get(), &descriptor, newAcl);
     if (status != ERROR_SUCCESS) return status;
     return ApplyDescriptor(own.get(), &descriptor, recursive);
-}
-
-LONG GrantEveryoneFileAccess(const char* path) {
-    if (!IsWindowsNT()) return ERROR_SUCCESS;
-    if (!path) return ERROR_INVALID_PARAMETER;
-    if (!g_security.Bind()) return ERROR_FILE_NOT_FOUND;
-    SECURITY_DESCRIPTOR descriptor;
-    LocalMem newAcl;
-    const LONG status = BuildFileEveryoneDescriptor(path, &descriptor, newAcl);
-    if (status != ERROR_SUCCESS) return status;
-    return ApplyFileDescriptor(path, &descriptor);
 }
 
 }  // namespace vd

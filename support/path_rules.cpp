@@ -10,9 +10,12 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasBlankOrControl(std::string_view text) {
+// Blanks, control characters, quotes and angle brackets: none belongs in a
+// URL unencoded, and each could end the attribute or text a URL is put in.
+bool HasBlankControlQuoteOrBracket(std::string_view text) {
     for (char c : text)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return true;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>')
+            return true;
     return false;
 }
 
@@ -49,8 +52,12 @@ bool HasDotSegment(std::string_view path) {
 }  // namespace
 
 bool IsWebUrl(std::string_view url) {
-    return WebSchemeLength(url) != 0 && !HasBlankOrControl(url) && !UrlHost(url).empty();
+    return WebSchemeLength(url) != 0 && !HasBlankControlQuoteOrBracket(url) && !UrlHost(url).empty();
 }
+
+bool IsCheckUrl(std::string_view url) { return IsWebUrl(url) && (!IsPlainHttpUrl(url) || IsLoopbackUrl(url)); }
+
+std::string_view WebUrlHost(std::string_view url) { return IsWebUrl(url) ? UrlHost(url) : std::string_view(); }
 
 bool IsPlainHttpUrl(std::string_view url) { return IsWebUrl(url) && StartsWithNoCase(url, "http://"); }
 

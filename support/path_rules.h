@@ -19,9 +19,17 @@
 
 namespace vd {
 
-// "http://" or "https://" (any case) followed by a host, with no blank or
-// control character anywhere.
+// "http://" or "https://" (any case) followed by a host, with no blank,
+// control character, quote (" or ') or angle bracket anywhere.
 bool IsWebUrl(std::string_view url);
+
+// A web URL a check may be sent to: https, or plain http to this computer
+// only (anyone on the way could answer a plain-http check elsewhere).
+bool IsCheckUrl(std::string_view url);
+
+// The host of a web URL, without user information and port; empty for
+// anything else.
+std::string_view WebUrlHost(std::string_view url);
 
 // A web URL without transport security ("http://").
 bool IsPlainHttpUrl(std::string_view url);

@@ -109,14 +109,15 @@ void UpdateInfoHandler::AddCheckFields(InetSession& session, const std::string& 
 }
 
 // What the update manager will download and install: only an http or https
-// address, and only from an answer that came with transport security. Any
-// user can point "UpdatePingUrl" at a server of their own, and a plain-http
-// answer can be forged on the way; such an answer still tells that an
-// update exists, but supplies nothing to install. Loopback addresses (tests,
-// local tools) count as secure.
+// address, and only from an answer of the built-in update host over https.
+// Any user can point the check URLs at a server of their own, and a
+// plain-http answer can be forged on the way; such an answer still tells
+// that an update exists, but supplies nothing to install. Loopback addresses
+// (tests, local tools) count as the update host.
 bool UpdateInfoHandler::MayDownloadInBackground(const char* url, std::vector<std::string>* lines) const {
-    if (IsPlainHttpUrl(pingUrl_) && !IsLoopbackUrl(pingUrl_)) {
-        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: the answer came over plain http; URL: %s", pingUrl_));
+    if (!MayInstallFromAnswerOf(pingUrl_, VD_UPDATE_SERVICE_HOST)) {
+        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: the answer did not come from %s over https; URL: %s",
+                                std::string(VD_UPDATE_SERVICE_HOST), pingUrl_));
         return false;
     }
     if (!IsWebUrl(url)) {
@@ -167,8 +168,9 @@ DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
         lines->push_back("ERROR!  UpdateInfoHandler::ParameterList is empty.");
         return NO_UPDATE;
     }
-    if (!IsWebUrl(pingUrl_)) {
-        lines->push_back(Format("ERROR!  Check URL refused: not an http or https address; URL: '%s'", pingUrl_));
+    const std::string refusal = CheckUrlRefusal(pingUrl_);
+    if (!refusal.empty()) {
+        lines->push_back(refusal);
         return NO_UPDATE;
     }
     InetSession session;

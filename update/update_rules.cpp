@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "support/ascii_text.h"
+#include "support/path_rules.h"
+
 namespace vd {
 
 const char* PriorityName(int priority) { return priority == SYNCHRONOUS ? "SYNCHRONOUS" : "ASYNCHRONOUS"; }
@@ -56,6 +59,18 @@ std::string ComponentsLine(const Parameters& parameters) {
         line += part;
     }
     return line;
+}
+
+std::string CheckUrlRefusal(const std::string& url) {
+    if (!IsWebUrl(url)) return "ERROR!  Check URL refused: not an http or https address; URL: '" + url.substr(0, 900) + "'";
+    if (!IsCheckUrl(url))
+        return "ERROR!  Check URL refused: plain http is used only to this computer; URL: '" + url.substr(0, 900) + "'";
+    return std::string();
+}
+
+bool MayInstallFromAnswerOf(const std::string& checkUrl, const std::string& updateHost) {
+    if (IsLoopbackUrl(checkUrl)) return true;
+    return IsWebUrl(checkUrl) && !IsPlainHttpUrl(checkUrl) && EqualNoCase(WebUrlHost(checkUrl), updateHost);
 }
 
 }  // namespace vd

@@ -44,6 +44,14 @@ using Parameters = std::vector<std::pair<std::string, std::string>>;
 // and text after the last line feed is ignored.
 Parameters ParseUpdateParameters(const std::string& data);
 
+// Empty when a check may be sent to `url` (https, or plain http to this
+// computer only), else the log line that refuses it.
+std::string CheckUrlRefusal(const std::string& url);
+
+// True when an answer fetched from `checkUrl` may name a package to install:
+// it came from `updateHost` over https, or from this computer.
+bool MayInstallFromAnswerOf(const std::string& checkUrl, const std::string& updateHost);
+
 // "Components: [name-value]..." with parts appended only while the line
 // stays shorter than 1948 characters.
 std::string ComponentsLine(const Parameters& parameters);

@@ -1,10 +1,9 @@
 #include "page_registry.h"
 
-#include <shlwapi.h>
-
 #include <string>
 
 #include "customization/customization.h"
+#include "support/key_removal.h"
 #include "support/settings.h"
 
 namespace vd::agent::wizard {
@@ -122,11 +121,18 @@ bool ApplicationKeys(std::vector<std::string>* names) {
     }
 }
 
-// The registrations are a one-time request: gone whether or not their pages can be shown.
-void DeleteRegistrations(const std::vector<std::string>& appKeys) {
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kAgentKeyPath) + "\\WoW").c_str());
-    for (const std::string& name : appKeys)
-        SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kAppsPath) + "\\" + name + "\\WoW").c_str());
+// The registrations are a one-time request: gone whether or not their pages
+// can be shown. A user may write below these keys, so each goes by its values
+// and then itself, never recursively and never through a registry link.
+void DeleteRegistrations(AgentState& agent, const std::vector<std::string>& appKeys) {
+    std::vector<std::string> keys = {std::string(kAgentKeyPath) + "\\WoW"};
+    for (const std::string& name : appKeys) keys.push_back(std::string(kAppsPath) + "\\" + name + "\\WoW");
+    for (const std::string& key : keys) {
+        const LONG status = RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, key);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+            agent.log.Format(kAgentLogCategory, "WoW registration key %s was not removed; LastErr: %d", key.c_str(),
+                             static_cast<int>(status));
+    }
 }
 
 }  // namespace
@@ -147,7 +153,7 @@ DWORD CollectWelcomePages(AgentState& agent, std::vector<PageRegistration>* page
     } else {
         agent.Log("Checking for WoW information for other Apps FAILED");
     }
-    DeleteRegistrations(appKeys);
+    DeleteRegistrations(agent, appKeys);
     return listed ? kWizardOk : kWizardFailed;
 }
 

@@ -12,6 +12,8 @@
 
 #include "interfaces/agent_window.h"
 #include "interfaces/suite_classes.h"
+#include "support/data_folders.h"
+#include "support/key_removal.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
@@ -214,6 +216,28 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     RunSetup();
     EXPECT_EQ(AutoCheck(), 3u);
 
+    // Setup made every key the programs write, and the shared data folders.
+    for (size_t i = 0; i < vd::kSuiteKeyCount; ++i) {
+        char path[MAX_PATH];
+        vd::AgentKeyPath(vd::kSuiteKeys[i], path, sizeof(path));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, path)) << path;
+    }
+    std::string news;
+    ASSERT_TRUE(vd::NewsFolderPath(&news));
+    EXPECT_TRUE(Exists(news)) << news;
+
+    // Registry links a user planted below the suite's keys (as the older,
+    // wider grant allowed) never lead the uninstaller elsewhere.
+    const std::string victim = "SOFTWARE\\VdVictim";
+    {
+        vd::RegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (victim + "\\Sub").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, key.receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update\\Link", victim);
+    PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Apps\\Link", victim);
+
     // An application's definition, put there by that application's setup,
     // is not the uninstaller's to delete.
     const std::string foreign = dir + "\\App\\kdr.adf";
@@ -234,6 +258,8 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     RemoveDirectoryA(dir.c_str());
     EXPECT_EQ(FindWindowA(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass), nullptr);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, victim + "\\Sub")) << "the uninstaller followed a registry link";
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, victim.c_str());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_FALSE(RunValueExists("VDAgentExe"));
     EXPECT_FALSE(RunValueExists("VDUpdateExe"));

@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include <gtest/gtest.h>
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -69,6 +71,55 @@ void RemoveTree(const std::string& path) {
     op.pFrom = from.c_str();
     op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
     SHFileOperationA(&op);
+}
+
+namespace {
+
+// The host's path of a Windows path (Wine's own export); empty elsewhere.
+std::string HostPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return std::string();
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    if (!name) return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+void RunHost(const std::string& commandLine) {
+    DWORD code = 0;
+    RunProcess("Z:" + commandLine, 10000, &code);  // Wine starts host programs by their path
+}
+
+}  // namespace
+
+bool PlantHostSymlink(const std::string& target, const std::string& link) {
+    const std::string from = HostPath(target), at = HostPath(link);
+    if (from.empty() || at.empty()) return false;
+    RunHost("\\bin\\ln -s \"" + from + "\" \"" + at + "\"");
+    // Wine may report a host program's end before the program is done.
+    return WaitFor([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+void RemoveHostLink(const std::string& link) {
+    const std::string at = HostPath(link);
+    if (at.empty()) return;
+    RunHost("\\bin\\rm -f \"" + at + "\"");
+    WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+void PlantRegistryLink(const std::string& link, const std::string& target) {
+    RegKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, link.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.receive(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring name = L"\\Registry\\Machine\\" + std::wstring(target.begin(), target.end());
+    ASSERT_EQ(RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(name.c_str()),
+                             DWORD(name.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
 }
 
 bool RunProcess(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode) {

@@ -55,6 +55,18 @@ void RemoveTree(const std::string& path);
 // on another machine would serve, without any connection.
 std::string PlantOnLoopbackShare(const char* name, const char* text);
 
+// A symbolic link of the host's file system at `link` to `target` (both
+// Windows paths of the prefix), made by the host's own "ln", since Wine's
+// CreateSymbolicLink makes nothing. Wine shows a linked folder as a reparse
+// point and a linked file as the file. RemoveHostLink removes the link alone.
+bool PlantHostSymlink(const std::string& target, const std::string& link);
+void RemoveHostLink(const std::string& link);
+
+// A registry link (as a user could plant one where they may create keys) at
+// HKLM\`link` leading to HKLM\`target`; volatile, so it never outlives the
+// prefix's session. Fails the calling test when it cannot be made.
+void PlantRegistryLink(const std::string& link, const std::string& target);
+
 // The suite's registry tree (HKLM\SOFTWARE\VandrelNet) removed.
 void DeleteSuiteTree();
 

@@ -5,33 +5,40 @@
 namespace {
 
 TEST(PathRules, WebUrlsAreHttpOrHttpsWithAHost) {
-    struct Row { const char* url; bool web; bool plain; bool loopback; };
+    // check: a check may be sent there (https, or plain http to this computer only).
+    struct Row { const char* url; bool web; bool plain; bool loopback; bool check; const char* host; };
     const Row rows[] = {
-        {"https://update.example.com/chk.asp", true, false, false},
-        {"HTTP://update.example.com/", true, true, false},
-        {"http://127.0.0.1:8080/apps/chkupd.asp", true, true, true},
-        {"http://LOCALHOST/x", true, true, true},
-        {"http://[::1]:81/x", true, true, true},
-        {"https://127.0.0.1/x", true, false, true},
-        {"http://127.0.0.1@evil.example.com/x", true, true, false},  // user information, then the real host
-        {"http://127.0.0.1.evil.example.com/x", true, true, false},
-        {"http://evil.example.com\\@127.0.0.1/", true, true, false},
-        {"http://", false, false, false},
-        {"http:///path", false, false, false},
-        {"http://host/a b", false, false, false},
-        {"http://host/\n", false, false, false},
-        {"ftp://host/x", false, false, false},
-        {"file:///C:/windows/system32/calc.exe", false, false, false},
-        {"\\\\host\\share\\x.exe", false, false, false},
-        {"javascript:alert(1)", false, false, false},
-        {"vdp://pkg::entry", false, false, false},
-        {"", false, false, false},
+        {"https://update.example.com/chk.asp", true, false, false, true, "update.example.com"},
+        {"HTTP://update.example.com/", true, true, false, false, "update.example.com"},
+        {"http://127.0.0.1:8080/apps/chkupd.asp", true, true, true, true, "127.0.0.1"},
+        {"http://LOCALHOST/x", true, true, true, true, "LOCALHOST"},
+        {"http://[::1]:81/x", true, true, true, true, "[::1]"},
+        {"https://127.0.0.1/x", true, false, true, true, "127.0.0.1"},
+        {"http://127.0.0.1@evil.example.com/x", true, true, false, false, "evil.example.com"},  // user information
+        {"http://127.0.0.1.evil.example.com/x", true, true, false, false, "127.0.0.1.evil.example.com"},
+        {"http://evil.example.com\\@127.0.0.1/", true, true, false, false, "evil.example.com"},
+        {"https://u:p@update.example.com:444/x", true, false, false, true, "update.example.com"},
+        {"http://", false, false, false, false, ""},
+        {"http:///path", false, false, false, false, ""},
+        {"http://host/a b", false, false, false, false, ""},
+        {"http://host/\n", false, false, false, false, ""},
+        {"https://host/\"><script>", false, false, false, false, ""},
+        {"https://host/x'y", false, false, false, false, ""},
+        {"https://host/<x>", false, false, false, false, ""},
+        {"ftp://host/x", false, false, false, false, ""},
+        {"file:///C:/windows/system32/calc.exe", false, false, false, false, ""},
+        {"\\\\host\\share\\x.exe", false, false, false, false, ""},
+        {"javascript:alert(1)", false, false, false, false, ""},
+        {"vdp://pkg::entry", false, false, false, false, ""},
+        {"", false, false, false, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
         EXPECT_EQ(row.web, vd::IsWebUrl(row.url));
         EXPECT_EQ(row.plain, vd::IsPlainHttpUrl(row.url));
         EXPECT_EQ(row.loopback, vd::IsLoopbackUrl(row.url));
+        EXPECT_EQ(row.check, vd::IsCheckUrl(row.url));
+        EXPECT_EQ(row.host, vd::WebUrlHost(row.url));
     }
 }
 

@@ -3,7 +3,16 @@
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "support/data_folders.h"
 #include "support/grant_access.h"
+#include "support/key_removal.h"
+#include "support/settings.h"
 #include "support/owners.h"
 #include "support/testing/testkit.h"
 
@@ -23,22 +32,220 @@ TEST(Security, NullDaclOpensAKernelObjectToEveryone) {
     LocalFree(descriptor);
 }
 
-TEST(Security, FileGrantReachesEverythingAlreadyInAFolder) {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    const std::string folder = std::string(temp) + "vd-file-grant";
-    vd::testing::RemoveTree(folder);
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
-    const std::string paths[] = {folder, folder + "\\a.txt", folder + "\\sub", folder + "\\sub\\b.txt"};
-    for (const std::string& file : {paths[1], paths[3]})
-        vd::Handle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-    for (const std::string& path : paths) EXPECT_FALSE(vd::testing::EveryoneMayWrite(path)) << path << " before";
-    EXPECT_EQ(ERROR_SUCCESS, vd::GrantEveryoneFileAccess(folder.c_str()));
-    for (const std::string& path : paths) EXPECT_TRUE(vd::testing::EveryoneMayWrite(path)) << path;
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, vd::GrantEveryoneFileAccess(nullptr));
-    EXPECT_NE(ERROR_SUCCESS, vd::GrantEveryoneFileAccess((folder + "\\missing").c_str()));
-    vd::testing::RemoveTree(folder);
+PSID Sid(const char* text, vd::LocalMem* holder) {
+    PSID sid = nullptr;
+    ConvertStringSidToSidA(text, &sid);
+    holder->reset(sid);
+    return sid;
+}
+
+// Everyone's allowed rights in an ACL, split by what the entry reaches: the
+// object itself, and what is later created in it.
+struct EveryoneRights {
+    DWORD self = 0;
+    DWORD inherited = 0;
+};
+
+EveryoneRights RightsOfEveryone(PACL acl) {
+    EveryoneRights rights;
+    vd::LocalMem holder;
+    const PSID everyone = Sid("S-1-1-0", &holder);
+    for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            !EqualSid(&ace->SidStart, everyone))
+            continue;
+        if (!(ace->Header.AceFlags & INHERIT_ONLY_ACE)) rights.self |= ace->Mask;
+        if (ace->Header.AceFlags & OBJECT_INHERIT_ACE) rights.inherited |= ace->Mask;
+    }
+    return rights;
+}
+
+// What Setup leaves on the data folders, read back from them: owner, a
+// protected access list, and Everyone's rights per level.
+TEST(DataFolders, SetupLeavesAdministratorsTheFoldersAndUsersOnlyFilesInNews) {
+    std::vector<std::string> levels;
+    ASSERT_TRUE(vd::DataFolderLevels(&levels));
+    vd::testing::RemoveTree(levels.front());
+    ASSERT_EQ(vd::PrepareDataFolders(), DWORD(ERROR_SUCCESS));
+    std::string news;
+    ASSERT_TRUE(vd::NewsFolderPath(&news));
+    levels.push_back(news);
+    vd::LocalMem adminsHolder;
+    const PSID admins = Sid("S-1-5-32-544", &adminsHolder);
+    vd::Handle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()));
+    BYTE user[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user, sizeof(user), &size));
+    const PSID self = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+    const DWORD never = DELETE | WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD | FILE_ADD_SUBDIRECTORY;
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_EQ(GetNamedSecurityInfoA(level.c_str(), SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                                        nullptr, &descriptor),
+                  DWORD(ERROR_SUCCESS));
+        vd::LocalMem held(descriptor);
+        // Wine reports the running user as every file's owner and keeps no
+        // other; Windows keeps the one Setup sets.
+        EXPECT_TRUE(EqualSid(owner, vd::testing::RunningOnWine() ? self : admins));
+        for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+            ACE_HEADER* ace = nullptr;
+            ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+            EXPECT_FALSE(ace->AceFlags & INHERITED_ACE) << "entry " << i << " came from the common folder";
+        }
+        // Wine keeps a folder's access list only as far as the host's mode
+        // bits hold it (it reads back SYSTEM, the user and Everyone): there
+        // the list checked is the one Setup sets.
+        std::vector<BYTE> built;
+        ASSERT_EQ(vd::BuildDataFolderAcl(level == news, &built), DWORD(ERROR_SUCCESS));
+        if (vd::testing::RunningOnWine()) dacl = reinterpret_cast<PACL>(built.data());
+        const EveryoneRights rights = RightsOfEveryone(dacl);
+        EXPECT_EQ(rights.self & never, 0u) << std::hex << rights.self;
+        EXPECT_TRUE(rights.self & FILE_LIST_DIRECTORY);
+        if (level == news) {
+            EXPECT_TRUE(rights.self & FILE_ADD_FILE);
+            EXPECT_EQ(rights.inherited & (FILE_WRITE_DATA | DELETE), DWORD(FILE_WRITE_DATA | DELETE))
+                << "files in News are replaced by every user's engine";
+            EXPECT_EQ(rights.inherited & (WRITE_DAC | WRITE_OWNER), 0u);
+        } else {
+            EXPECT_EQ(rights.self & FILE_ADD_FILE, 0u);
+            EXPECT_EQ(rights.inherited & (FILE_WRITE_DATA | DELETE), 0u);
+        }
+    }
+
+    // A level that is a link to elsewhere is refused, by Setup and by the engine.
+    ASSERT_TRUE(RemoveDirectoryA(news.c_str()));
+    const std::string outside = levels.front() + "-outside";
+    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+    ASSERT_TRUE(vd::testing::PlantHostSymlink(outside, news));
+    EXPECT_EQ(vd::PrepareDataFolders(), DWORD(ERROR_BAD_PATHNAME));
+    vd::CheckedFolder checked;
+    std::string why;
+    EXPECT_EQ(checked.OpenNews(&why), DWORD(ERROR_BAD_PATHNAME));
+    EXPECT_EQ(why, news);
+    vd::testing::RemoveHostLink(news);
+    RemoveDirectoryA(outside.c_str());
+    vd::testing::RemoveTree(levels.front());
+}
+
+TEST(DataFolders, OnlyAdministratorsSystemOrTheUserThemselvesMayOwnThem) {
+    vd::LocalMem self, admins, system, users, other, everyone;
+    struct Row { PSID owner; bool trusted; };
+    const Row rows[] = {
+        {Sid("S-1-5-32-544", &admins), true},
+        {Sid("S-1-5-18", &system), true},
+        {Sid("S-1-5-21-1-2-3-1000", &self), true},
+        {Sid("S-1-5-32-545", &users), false},
+        {Sid("S-1-5-21-1-2-3-1001", &other), false},
+        {Sid("S-1-1-0", &everyone), false},
+        {nullptr, false},
+    };
+    for (const Row& row : rows) {
+        char* text = nullptr;
+        if (row.owner) ConvertSidToStringSidA(row.owner, &text);
+        SCOPED_TRACE(text ? text : "(none)");
+        LocalFree(text);
+        EXPECT_EQ(vd::IsTrustedFolderOwner(row.owner, self.get()), row.trusted);
+    }
+    EXPECT_FALSE(vd::IsTrustedFolderOwner(self.get(), nullptr));
+}
+
+bool KeyExists(const std::string& path) {
+    vd::RegKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+DWORD EveryoneKeyRights(const std::string& path) {
+    vd::RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL, key.receive()) != ERROR_SUCCESS) return 0;
+    DWORD size = 0;
+    RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS ||
+        !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted))
+        return 0;
+    return RightsOfEveryone(dacl).self;
+}
+
+class SuiteKeys : public ::testing::Test {
+protected:
+    static constexpr const char* kVictim = "SOFTWARE\\VdVictim";
+    void SetUp() override {
+        vd::testing::DeleteSuiteTree();
+        vd::RegKey victim;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kVictim) + "\\Sub").c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, victim.receive(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(victim.get(), "kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    }
+    void TearDown() override {
+        vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update");
+        vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Apps\\app\\WoW");
+        vd::testing::DeleteSuiteTree();
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, kVictim);
+    }
+    static void ExpectVictimWhole() {
+        EXPECT_TRUE(KeyExists(std::string(kVictim) + "\\Sub"));
+        char text[8] = "";
+        DWORD size = sizeof(text);
+        EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, (std::string(kVictim) + "\\Sub").c_str(), "kept", RRF_RT_REG_SZ,
+                               nullptr, text, &size),
+                  ERROR_SUCCESS);
+    }
+};
+
+// Everyone sets values in the suite's keys but creates none, and a link
+// below a key neither takes the grant nor is walked.
+TEST_F(SuiteKeys, EveryoneMaySetValuesButCreateNoKeys) {
+    DWORD value = 1;
+    ASSERT_EQ(vd::WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update", "x", REG_DWORD, &value,
+                               sizeof(value), vd::SETTING_GRANT_IF_NEW),
+              ERROR_SUCCESS);
+    const DWORD rights = EveryoneKeyRights("SOFTWARE\\VandrelNet\\Agent\\Update");
+    EXPECT_TRUE(rights & KEY_SET_VALUE) << std::hex << rights;
+    EXPECT_EQ(rights & (KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER | DELETE), 0u) << std::hex << rights;
+
+    vd::testing::PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update\\Link", kVictim);
+    const DWORD before = EveryoneKeyRights(kVictim);
+    vd::RegKey agent;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent", 0, KEY_READ, agent.receive()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(vd::GrantEveryoneAccess(agent.get(), true), ERROR_SUCCESS);
+    EXPECT_EQ(EveryoneKeyRights(kVictim), before) << "the link's target took the grant";
+}
+
+// Removal by values and then the key itself: links planted below the keys
+// go as links, a path through a link is refused, the target tree stays.
+TEST_F(SuiteKeys, RemovalNeverFollowsARegistryLink) {
+    const std::string wow = "SOFTWARE\\VandrelNet\\Agent\\Apps\\app\\WoW";
+    DWORD value = 1;
+    ASSERT_EQ(vd::WriteSetting(HKEY_LOCAL_MACHINE, wow.c_str(), "Class", REG_DWORD, &value, sizeof(value), 0),
+              ERROR_SUCCESS);
+    vd::testing::PlantRegistryLink(wow + "\\Link", kVictim);
+    vd::testing::PlantRegistryLink("SOFTWARE\\VandrelNet\\Agent\\Update", std::string(kVictim));
+    ASSERT_TRUE(KeyExists(wow + "\\Link\\Sub")) << "the link leads to the target";
+
+    EXPECT_EQ(vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, wow + "\\Link\\Sub"), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update"),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, wow), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(wow));
+    ExpectVictimWhole();
+
+    // A real subkey keeps its key: nothing below is walked.
+    ASSERT_EQ(vd::WriteSetting(HKEY_LOCAL_MACHINE, (wow + "\\Deeper").c_str(), "v", REG_DWORD, &value, sizeof(value), 0),
+              ERROR_SUCCESS);
+    EXPECT_EQ(vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, wow), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(KeyExists(wow + "\\Deeper"));
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, (wow + "\\Deeper").c_str());
+    ExpectVictimWhole();
 }
 
 }  // namespace

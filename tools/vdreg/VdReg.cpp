@@ -6,8 +6,14 @@
 //   VdReg delete SUBKEY NAME
 //   VdReg log [CATEGORY]
 //   VdReg import FILE
+//   VdReg createkeys | removekeys | datafolders
 //
 // SUBKEY is relative to HKLM\SOFTWARE\VandrelNet\Agent ("" = the key itself).
+// Setup runs "createkeys" (every key the programs write, with Everyone's
+// grant) and "datafolders" (the shared data folders, owned by
+// Administrators); the uninstaller runs "removekeys", which deletes those
+// keys' values and then each key itself, never recursively and never through
+// a registry link.
 // Exit code 0 on success, else the Win32 error code.
 //
 // An import file holds one setting a line, six fields separated by tabs:
@@ -26,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "support/data_folders.h"
+#include "support/key_removal.h"
 #include "support/owners.h"
 #include "support/settings.h"
 
@@ -37,6 +45,7 @@ const char kUsage[] =
     "       VdReg delete SUBKEY NAME\n"
     "       VdReg log [CATEGORY]\n"
     "       VdReg import FILE\n"
+    "       VdReg createkeys | removekeys | datafolders\n"
     "SUBKEY is relative to HKLM\\SOFTWARE\\VandrelNet\\Agent (\"\" for the key itself).\n";
 
 std::string ErrorText(LONG code, bool isProtected) {
@@ -179,6 +188,44 @@ int Delete(const char* sub, const char* name) {
     return status == ERROR_SUCCESS ? 0 : Fail(sub, name, status, false);
 }
 
+// The Agent key narrows any older, wider grant on everything below it.
+int CreateKeys() {
+    for (size_t i = 0; i < vd::kSuiteKeyCount; ++i) {
+        char path[MAX_PATH];
+        vd::AgentKeyPath(vd::kSuiteKeys[i], path, sizeof(path));
+        vd::SettingsKey key;
+        const LONG status = key.Create(HKEY_LOCAL_MACHINE, path, nullptr,
+                                       i == 0 ? vd::SETTING_GRANT_ALWAYS : vd::SETTING_GRANT_IF_NEW, KEY_READ | KEY_WRITE);
+        if (status != ERROR_SUCCESS) {
+            fprintf(stderr, "VdReg: key HKLM\\%s could not be created (error %ld)\n", path, long(status));
+            return int(status);
+        }
+    }
+    return 0;
+}
+
+// Innermost keys first; a key that is gone already is fine, one that cannot
+// go (a subkey left, a link) is named and the rest still removed.
+int RemoveKeys() {
+    int result = 0;
+    for (size_t i = vd::kSuiteKeyCount; i-- > 0;) {
+        char path[MAX_PATH];
+        vd::AgentKeyPath(vd::kSuiteKeys[i], path, sizeof(path));
+        const LONG status = vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, path);
+        if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) continue;
+        fprintf(stderr, "VdReg: key HKLM\\%s was not removed (error %ld)\n", path, long(status));
+        if (!result) result = int(status);
+    }
+    return result;
+}
+
+int PrepareFolders() {
+    const DWORD status = vd::PrepareDataFolders();
+    if (status != ERROR_SUCCESS) fprintf(stderr, "VdReg: the data folders could not be prepared (error %lu)\n",
+                                         static_cast<unsigned long>(status));
+    return int(status);
+}
+
 DWORD ReadCounter(const char* category, const char* name, DWORD fallback) {
     DWORD value = 0, size = sizeof(value);
     return vd::ReadAgentSetting(category, name, REG_DWORD, &value, &size) == ERROR_SUCCESS ? value : fallback;
@@ -223,6 +270,9 @@ int main(int argc, char** argv) {
     if (strcmp(command, "delete") == 0 && args.size() == 3 && !isProtected) return Delete(args[1], args[2]);
     if (strcmp(command, "log") == 0 && args.size() <= 2) return Log(args.size() == 2 ? args[1] : "ResultLog");
     if (strcmp(command, "import") == 0 && args.size() == 2 && !isProtected) return Import(args[1]);
+    if (strcmp(command, "createkeys") == 0 && args.size() == 1 && !isProtected) return CreateKeys();
+    if (strcmp(command, "removekeys") == 0 && args.size() == 1 && !isProtected) return RemoveKeys();
+    if (strcmp(command, "datafolders") == 0 && args.size() == 1 && !isProtected) return PrepareFolders();
     fputs(kUsage, stderr);
     return ERROR_INVALID_PARAMETER;
 }

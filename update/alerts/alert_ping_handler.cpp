@@ -5,6 +5,7 @@
 #include "support/settings.h"
 #include "update/handler_types.h"
 #include "update/inet_session.h"
+#include "update/update_rules.h"
 #include "update/update_log.h"
 #include "vdupdate.h"
 
@@ -22,7 +23,7 @@ bool AlertsSwitchedOff() {
 std::string AlertCheckUrl() {
     char url[1024] = "";
     if (ReadAgentProtectedString("Update", "AlertPingUrl", url, sizeof(url)) == 0 && *url) return url;
-    return std::string("http://") + VD_UPDATE_SERVICE_HOST + kAlertCheckPath;
+    return std::string("https://") + VD_UPDATE_SERVICE_HOST + kAlertCheckPath;
 }
 
 // The identifier of the last alert shown, read with the writer's limit.
@@ -37,6 +38,11 @@ std::string LastAlertId() {
 DWORD AlertPingHandler::Run() {
     if (AlertsSwitchedOff()) return NO_UPDATE;
     const std::string url = AlertCheckUrl();
+    const std::string refusal = CheckUrlRefusal(url);
+    if (!refusal.empty()) {
+        UpdateLogLine(refusal.c_str());
+        return NO_UPDATE;
+    }
     InetSession session;
     if (session.Open(url.c_str()) != 0) return NO_INTERNET_CONN;
     session.AddField("OS", std::to_string(CurrentOperatingSystemCode()).c_str());

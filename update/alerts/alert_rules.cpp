@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/ascii_text.h"
+#include "support/path_rules.h"
 
 namespace vd::alerts {
 
@@ -27,11 +28,7 @@ bool ParseNumber(const std::string& value, long* out) {
 
 }  // namespace
 
-bool IsWebAddress(const std::string& url) {
-    for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7F) return false;
-    return (StartsWithNoCase(url, "http://") && url.size() > 7) || (StartsWithNoCase(url, "https://") && url.size() > 8);
-}
+bool IsWebAddress(const std::string& url) { return vd::IsWebUrl(url); }
 
 std::string NumberedTag(const char* base, long number) { return std::string(base) + std::to_string(number); }
 
@@ -68,7 +65,6 @@ std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat) {
 }
 
 std::string AsRichText(const std::string& body) {
-    if (body.compare(0, 5, "{\\rtf") == 0) return body;
     std::string rich = "{\\rtf1\\ansi ";
     for (char c : body) {
         if (c == '\\' || c == '{' || c == '}') rich += '\\';

@@ -14,8 +14,9 @@ namespace vd::alerts {
 // empty when the tag is missing, empty or does not fit.
 using TagReader = std::function<std::string(const char* name, size_t size)>;
 
-// Only http:// and https:// addresses without control characters are
-// opened: a server answer must never name a program, a file or a share.
+// Only http:// and https:// addresses with a host and no blank, control
+// character, quote or angle bracket are opened: a server answer must never
+// name a program, a file or a share.
 bool IsWebAddress(const std::string& url);
 
 // "ActionURL" and 2 give "ActionURL2".
@@ -52,9 +53,10 @@ std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat);
 // Link identifiers of the old format.
 enum : int32_t { kLinkMoreDetails = 1000, kLinkShowUpdate = 5002, kLinkClose = 5003, kLinkRemindLater = 5004 };
 
-// An alert's body goes to a rich edit control as rich text: a body that is
-// not rich text already ("{\rtf") is wrapped as such, its "\", "{" and "}"
-// escaped and its line breaks made paragraphs.
+// An alert's body goes to a rich edit control as rich text: every body, one
+// starting with "{\rtf" too, is wrapped as such, its "\", "{" and "}"
+// escaped and its line breaks made paragraphs, so a server's text is never
+// read as formatting or links.
 std::string AsRichText(const std::string& body);
 
 // The HTML dialog's client size from "Width", "Height" and "Scroll": both

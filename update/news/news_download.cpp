@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include "support/data_folders.h"
 #include "support/settings.h"
 #include "update/news/news_entry.h"
 #include "update/news/news_folder.h"
@@ -45,7 +46,7 @@ bool Refuse(const std::string& channel, const std::string& why) {
 // The channel's entry, read and checked: everything in it names a key, a file
 // or a source, so nothing outside the rules gets that far.
 bool ReadEntry(InetResponse& response, const std::string& channel, news::NewsEntry* entry) {
-    if (!news::IsChannelId(channel)) return Refuse(channel, "a channel id is 1 to 32 letters, digits or \"_\"");
+    if (!news::IsChannelId(channel)) return Refuse(channel, "it is not one of the channels HUB, KDR, TWL, JYN and DAW");
     size_t length = 0;
     const char* value = response.GetTagValue(channel.c_str(), &length, '\n');
     if (!value || length == 0) return Refuse(channel, "the answer holds no value for it");
@@ -57,21 +58,23 @@ bool ReadEntry(InetResponse& response, const std::string& channel, news::NewsEnt
     return true;
 }
 
-bool Place(const std::string& channel, const news::NewsEntry& entry, Placement* place) {
+bool Place(const std::string& channel, const news::NewsEntry& entry, CheckedFolder* news, Placement* place) {
     char data[MAX_PATH];
-    if (!GetAppDataDirectory(data, sizeof(data), "Agent")) {
+    if (!GetAppDataDirectory(data, sizeof(data))) {
         UpdateLog("ERROR!  GetAppDataDirectory() failed; LastErr: %d", int(GetLastError()));
         return false;
     }
-    if (const DWORD error = CreateNewsFolder(data, &place->folder)) {
-        UpdateLog("ERROR!  The news folder '%s\\News' could not be made; LastErr: %d", data, int(error));
+    std::string level;
+    if (const DWORD error = news->OpenNews(&level)) {
+        UpdateLog("ERROR!  The news folder is refused: '%.300s' is missing, a link or not owned by Administrators; "
+                  "LastErr: %d", level.c_str(), int(error));
         return false;
     }
+    place->folder = std::string(data) + "\\News";
     if (!news::ReplaceAgentPath(entry.content, place->folder, &place->content))
         return Refuse(channel, "the content text with the news folder in it is longer than 519 characters");
     place->target = place->folder + "\\" + entry.fileName;
-    // The new file is written beside the target first, as "<target>.new".
-    if (place->target.size() + 4 >= MAX_PATH) return Refuse(channel, "the file's path is longer than 255 characters");
+    if (place->target.size() >= MAX_PATH) return Refuse(channel, "the file's path is longer than 259 characters");
     char temp[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof(temp), temp);
     if (!length || length >= sizeof(temp)) {
@@ -121,22 +124,15 @@ bool Fetch(NewsBindCallback& callback, const std::string& channel, const std::st
     return true;
 }
 
-// The downloaded file takes the target's place in one rename, so a reader
-// sees the old file or the new one, never a part.
-bool Install(const Placement& place) {
-    const std::string fresh = place.target + ".new";
-    bool installed = CopyFileA(place.scratch.c_str(), fresh.c_str(), FALSE) != 0;
-    if (installed && !MoveFileExA(fresh.c_str(), place.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        // Windows 9x has no MoveFileEx: there the old file goes first.
-        installed = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED &&
-                    (DeleteFileA(place.target.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) &&
-                    MoveFileA(fresh.c_str(), place.target.c_str());
-    }
-    if (!installed) {
-        DeleteFileA(fresh.c_str());
-        UpdateLogLine("ERROR!  CopyFile() failed.");
-    }
-    return installed;
+// The download lands in a fresh file inside the checked folder and takes the
+// target's name in one rename: a reader sees the old file or the new one,
+// never a part, and nothing planted under any name is written through.
+bool Install(const CheckedFolder& news, const Placement& place, const std::string& fileName) {
+    const DWORD error = ReplaceFileInFolder(news, place.scratch, fileName);
+    if (error == ERROR_SUCCESS) return true;
+    UpdateLogLine("ERROR!  CopyFile() failed.");
+    UpdateLog("ERROR!  The news file '%s' could not be put in place; LastErr: %d", place.target.c_str(), int(error));
+    return false;
 }
 
 // "NewsID" is written last: when an earlier write fails the old id stays, and
@@ -201,9 +197,11 @@ STDMETHODIMP NewsBindCallback::OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* 
 bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel) {
     news::NewsEntry entry;
     Placement place;
-    if (!ReadEntry(response, channel, &entry) || !Place(channel, entry, &place)) return false;
+    CheckedFolder news;
+    if (!ReadEntry(response, channel, &entry) || !Place(channel, entry, &news, &place)) return false;
     ScratchFile scratch(place.scratch);
-    if (!Fetch(callback, channel, entry.url, place) || !Install(place) || !Record(channel, place, entry.newsId))
+    if (!Fetch(callback, channel, entry.url, place) || !Install(news, place, entry.fileName) ||
+        !Record(channel, place, entry.newsId))
         return false;
     return scratch.Remove();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/ascii_text.h"
+#include "support/path_rules.h"
 
 namespace vd::news {
 
@@ -87,10 +88,9 @@ std::string ParseNewsEntry(const std::string& value, NewsEntry* entry) {
 }
 
 bool IsChannelId(const std::string& id) {
-    if (id.empty() || id.size() > kMaxChannelId) return false;
-    for (unsigned char c : id)
-        if (!isalnum(c) && c != '_') return false;
-    return true;
+    for (const char* channel : kChannels)
+        if (id == channel) return true;
+    return false;
 }
 
 bool IsBareFileName(const std::string& name) {
@@ -101,9 +101,7 @@ bool IsBareFileName(const std::string& name) {
     return !IsDeviceName(name);
 }
 
-bool IsWebUrl(const std::string& url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
+bool IsWebUrl(const std::string& url) { return vd::IsWebUrl(url); }
 
 bool ReplaceAgentPath(const std::string& content, const std::string& folder, std::string* out) {
     static const char kPlaceholder[] = "$AGENTPATH$";

@@ -15,7 +15,6 @@ constexpr size_t kMaxNewsId = 63;
 constexpr size_t kMaxFileName = 259;
 constexpr size_t kMaxContent = 519;
 constexpr size_t kMaxEntryValue = 4095;
-constexpr size_t kMaxChannelId = 32;
 
 // One news entry: "url CR id CR file name CR content text".
 struct NewsEntry {
@@ -41,8 +40,9 @@ std::vector<std::string> NewsEntryNames(const char* text, bool* cut = nullptr);
 // of the value. Empty on success, else why the entry is refused.
 std::string ParseNewsEntry(const std::string& value, NewsEntry* entry);
 
-// 1 to 32 letters, digits or "_": a channel id names a registry key and a
-// temporary file, so nothing else may reach them.
+// The news channels; Setup creates a key for each, and no other id is taken
+// (a channel id names a registry key and a temporary file).
+constexpr const char* kChannels[] = {"HUB", "KDR", "TWL", "JYN", "DAW"};
 bool IsChannelId(const std::string& id);
 
 // A name that stays inside the folder it is joined to: no separators or drive
@@ -50,7 +50,8 @@ bool IsChannelId(const std::string& id);
 // a name and no device name (CON, NUL, COM1, ...), at most 259 characters.
 bool IsBareFileName(const std::string& name);
 
-// An http: or https: URL (the download source).
+// An http: or https: URL with a host and no blank, control character, quote
+// or angle bracket (the download source).
 bool IsWebUrl(const std::string& url);
 
 // The content text with its first "$AGENTPATH$" replaced by `folder`; false

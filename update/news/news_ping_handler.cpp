@@ -6,6 +6,7 @@
 #include "support/settings.h"
 #include "update/handler_types.h"
 #include "update/inet_session.h"
+#include "update/update_rules.h"
 #include "update/news/news_entry.h"
 #include "update/update_log.h"
 #include "vdupdate.h"
@@ -19,7 +20,7 @@ const char kNewsCheckPath[] = "/apps/agent/en-us/agent4/chknews.asp";
 std::string NewsCheckUrl() {
     char url[1024];
     if (ReadAgentProtectedString("Update", "NewsPingUrl", url, sizeof(url)) == ERROR_SUCCESS && url[0]) return url;
-    return std::string("http://") + VD_UPDATE_SERVICE_HOST + kNewsCheckPath;
+    return std::string("https://") + VD_UPDATE_SERVICE_HOST + kNewsCheckPath;
 }
 
 struct ResponseTraits {
@@ -54,6 +55,11 @@ void NewsPingHandler::AddChannelFields(InetSession& session, const std::string& 
 
 DWORD NewsPingHandler::Run() {
     const std::string url = NewsCheckUrl();
+    const std::string refusal = CheckUrlRefusal(url);
+    if (!refusal.empty()) {
+        UpdateLogLine(refusal.c_str());
+        return NO_UPDATE;
+    }
     InetSession session;
     if (session.Open(url.c_str()) != 0) return NO_INTERNET_CONN;
     session.AddField("OS", std::to_string(CurrentOperatingSystemCode()).c_str());

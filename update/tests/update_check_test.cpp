@@ -194,17 +194,13 @@ std::string JsonEscaped(const std::string& text) {
     return escaped;
 }
 
-// What the update manager would download comes only from answers with
-// transport security (loopback counts as such) and only as an http or https
-// address. "127.1" reaches the loopback server without being written as a
-// loopback address, so its answer counts as plain http from elsewhere.
-TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromSecureAnswersAndWebAddresses) {
+// What the update manager would download comes only from answers of the
+// update host (loopback counts as such) and only as an http or https address.
+TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromTheUpdateHostAndWebAddresses) {
     const std::string port = std::to_string(ServerPort());
     struct Row { std::string pingUrl; const char* offered; bool recorded; std::string line; };
     const Row rows[] = {
         {"http://127.0.0.1:" + port + kCheckPath, "http://127.0.0.1:1/kdr.exe", true, ""},
-        {"http://127.1:" + port + kCheckPath, "https://127.0.0.1:1/kdr.exe", false,
-         "ERROR!  BkgndUpdUrl refused: the answer came over plain http; URL: http://127.1:" + port + kCheckPath},
         {"http://127.0.0.1:" + port + kCheckPath, "file:///C:/windows/system32/calc.exe", false,
          "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: "
          "'file:///C:/windows/system32/calc.exe'"},
@@ -231,14 +227,25 @@ TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromSecureAnswersAndWebAddresses)
     }
 }
 
-// A check URL must be an http or https address.
-TEST_F(UpdateCheckTest, CheckUrlsOtherThanWebAddressesAreRefused) {
-    WriteUpdateString("UpdatePingUrl", "file:///C:/windows/win.ini");
-    ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
-    EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
-    EXPECT_TRUE(ResultLogContains("Update\\ResultLog",
-                                  "ERROR!  Check URL refused: not an http or https address; URL: 'file:///C:/windows/win.ini'"));
-    EXPECT_TRUE(RequestLines().empty());
+// A check URL must be an https address, or plain http to this computer:
+// "127.1" reaches the loopback server without being written as a loopback
+// address, so it stands for a plain-http server elsewhere.
+TEST_F(UpdateCheckTest, CheckUrlsOtherThanHttpsOrLoopbackAreRefused) {
+    const std::string elsewhere = "http://127.1:" + std::to_string(ServerPort()) + kCheckPath;
+    struct Row { std::string url; std::string line; };
+    const Row rows[] = {
+        {"file:///C:/windows/win.ini",
+         "ERROR!  Check URL refused: not an http or https address; URL: 'file:///C:/windows/win.ini'"},
+        {elsewhere, "ERROR!  Check URL refused: plain http is used only to this computer; URL: '" + elsewhere + "'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        WriteUpdateString("UpdatePingUrl", row.url);
+        ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
+        EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
+        EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
+        EXPECT_TRUE(RequestLines().empty());
+    }
 }
 
 TEST_F(UpdateCheckTest, ServerDownMeansNoConnection) {

@@ -4,6 +4,39 @@
 
 namespace {
 
+TEST(UpdateRules, ChecksGoOverHttpsOrToThisComputer) {
+    struct Row { const char* url; const char* refusal; };
+    const Row rows[] = {
+        {"https://update.vandrelnet.com/apps/agent/en-us/agent4/chkalert.asp", ""},
+        {"http://127.0.0.1:8080/chknews.asp", ""},
+        {"http://update.vandrelnet.com/chknews.asp",
+         "ERROR!  Check URL refused: plain http is used only to this computer; URL: "
+         "'http://update.vandrelnet.com/chknews.asp'"},
+        {"https://host/\"><a href=x>", "ERROR!  Check URL refused: not an http or https address; URL: "
+                                      "'https://host/\"><a href=x>'"},
+        {"file:///C:/x", "ERROR!  Check URL refused: not an http or https address; URL: 'file:///C:/x'"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(vd::CheckUrlRefusal(row.url), row.refusal) << row.url;
+}
+
+// Every user can point the check URLs anywhere: only the built-in update
+// host's answers (or this computer's, for tests) name packages to install.
+TEST(UpdateRules, PackagesComeOnlyFromTheUpdateHost) {
+    struct Row { const char* checkUrl; bool allowed; };
+    const Row rows[] = {
+        {"https://update.vandrelnet.com/apps/chkupd.asp", true},
+        {"HTTPS://UPDATE.VANDRELNET.COM:443/x", true},
+        {"http://127.0.0.1:8080/apps/chkupd.asp", true},
+        {"http://update.vandrelnet.com/apps/chkupd.asp", false},  // plain http: forged on the way
+        {"https://evil.example.com/apps/chkupd.asp", false},
+        {"https://update.vandrelnet.com.evil.example.com/x", false},
+        {"https://update.vandrelnet.com@evil.example.com/x", false},
+        {"", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vd::MayInstallFromAnswerOf(row.checkUrl, "update.vandrelnet.com"), row.allowed) << row.checkUrl;
+}
+
 TEST(UpdateRules, ResultNames) {
     struct Row { uint32_t code; const char* name; };
     const Row rows[] = {{1, "NO_INTERNET_CONN"}, {2, "NO_SERVER_CONN"}, {3, "UPDATE_ERROR"}, {4, "UPDATE_FOUND"},

@@ -11,6 +11,7 @@
 #include "agent_features.h"
 #include "agent_test_state.h"
 #include "interfaces/welcome_pages.h"
+#include "support/key_removal.h"
 #include "support/result_log.h"
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
@@ -196,6 +197,41 @@ TEST_F(WelcomeWizardTest, APageTemplateLoadsItsPicturesFromItsOwnModule) {
     ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
     ASSERT_TRUE(Ended(result));
     EXPECT_EQ(result.get(), 7000u);
+}
+
+// The registrations go by their values and then their keys: a registry link
+// a user planted below an application's "WoW" key goes as a link, a "WoW"
+// key that is itself a link is left (logged), and the tree either leads to
+// stays whole.
+TEST_F(WelcomeWizardTest, RemovingRegistrationsNeverFollowsARegistryLink) {
+    const std::string victim = "SOFTWARE\\VdVictim";
+    {
+        vd::RegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (victim + "\\Sub").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  key.receive(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key.get(), "kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    }
+    WriteAppId("JYN");
+    WritePage("Apps\\JYN\\WoW", pages_.Background("WELCOME"), "", "", "JYN page");
+    vd::testing::PlantRegistryLink(std::string(kAgentKeyPath) + "\\Apps\\JYN\\WoW\\Link", victim);
+    WriteAppId("KDR");
+    vd::testing::PlantRegistryLink(std::string(kAgentKeyPath) + "\\Apps\\KDR\\WoW", victim);
+    std::future<DWORD> result = StartWizard();
+    HWND wizard = WaitForWizard(kWaitMs);
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(ClickButton(wizard, VDWOW_BUTTON_FINISH));
+    ASSERT_TRUE(Ended(result));
+    EXPECT_FALSE(KeyExists("Apps\\JYN\\WoW"));
+    EXPECT_TRUE(LogHas("WoW registration key " + std::string(kAgentKeyPath) +
+                       "\\Apps\\KDR\\WoW was not removed; LastErr: 161"));
+    vd::RegKey kept;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (victim + "\\Sub").c_str(), 0, KEY_READ, kept.receive()), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(kept.get(), "kept", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    kept.reset();
+    // The planted link goes as a link before the suite's tree is cleared.
+    vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, std::string(kAgentKeyPath) + "\\Apps\\KDR");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, victim.c_str());
 }
 
 TEST_F(WelcomeWizardTest, OnlyItsOwnPagesGetTheButtonRectangles) {

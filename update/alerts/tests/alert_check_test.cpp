@@ -96,5 +96,27 @@ TEST_F(AlertCheckTest, SwitchedOffOrFailingChecksFindNothing) {
                                             ServerUrl(kAlertPath)));
 }
 
+// Every user can write the check URL: plain http goes only to this computer
+// ("127.1" reaches the loopback server without being written as loopback),
+// and an address with quotes or brackets is no address.
+TEST_F(AlertCheckTest, ChecksOnlyOverHttpsOrToThisComputer) {
+    WriteScenario(R"({"alert": ["Status=0", "EventID=EV-2", "AlertWindow=1"]})");
+    const std::string elsewhere = "http://127.1:" + std::to_string(ServerPort()) + kAlertPath;
+    struct Row { std::string url; std::string line; };
+    const Row rows[] = {
+        {elsewhere, "ERROR!  Check URL refused: plain http is used only to this computer; URL: '" + elsewhere + "'"},
+        {ServerUrl(kAlertPath) + "\"<x>",
+         "ERROR!  Check URL refused: not an http or https address; URL: '" + ServerUrl(kAlertPath) + "\"<x>'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        WriteString("Update", "AlertPingUrl", row.url);
+        EXPECT_EQ(NO_UPDATE, RunCheck());
+        EXPECT_EQ(nullptr, config_.PendingAlert());
+        EXPECT_TRUE(RequestLines().empty());
+        EXPECT_TRUE(ResultLogContains(kLog, row.line));
+    }
+}
+
 }  // namespace
 }  // namespace vd::testing

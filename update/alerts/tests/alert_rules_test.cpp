@@ -20,6 +20,10 @@ TEST(AlertRules, OnlyWebAddressesAreOpened) {
         {"vdp://C:\\Program Files\\VandrelNet\\bnui.dll::VdDash.htm", false},
         {"mailto:support@vandrelnet.com", false},
         {"http://x/\r\nC:\\x.exe", false},
+        {"http://x/a b", false},
+        {"http://x/\"onmouseover=\"", false},
+        {"http://x/'a'", false},
+        {"http://x/<script>", false},
         {"", false},
     };
     for (const Row& row : rows) EXPECT_EQ(row.opened, IsWebAddress(row.url)) << row.url;
@@ -102,7 +106,8 @@ TEST(AlertRules, UpdateLinkActions) {
 }
 
 TEST(AlertRules, BodiesBecomeRichText) {
-    EXPECT_EQ("{\\rtf1 kept}", AsRichText("{\\rtf1 kept}"));
+    // A server's own rich text is shown as text: no formatting, no link of its choosing.
+    EXPECT_EQ("{\\rtf1\\ansi \\{\\\\rtf1 \\\\b OFF\\}}", AsRichText("{\\rtf1 \\b OFF}"));
     EXPECT_EQ("{\\rtf1\\ansi Patch \\{now\\}\\par C:\\\\x}", AsRichText("Patch {now}\r\nC:\\x"));
 }
 

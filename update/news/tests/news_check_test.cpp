@@ -1,7 +1,8 @@
 // The news check against the loopback update server: what is asked, what is
-// fetched and recorded, and what a server's entry may not do. The fetching
-// runs need a system with a data directory (Windows XP): they start VdCheck
-// under a per-program Windows version; this test program reports its own.
+// fetched and recorded, what a server's entry may not do, and what a user's
+// links planted in the shared news folder cannot make the engine do. The
+// folders are made as Setup makes them; the programs see the system's own
+// version, except in the one test of the older systems' layout.
 #include <winsock2.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -14,10 +15,12 @@
 
 #include "secindex/index_model.h"
 #include "secindex/win_probe_system.h"
+#include "support/data_folders.h"
 #include "support/process.h"
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
 #include "update/tests/loopback_server.h"
+#include "update/handler_types.h"
 #include "update/news/news_download.h"
 #include "update/update_queue.h"
 
@@ -96,6 +99,7 @@ protected:
         vd::WriteSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet", "PingIp", REG_DWORD, &loopback, sizeof(loopback),
                          vd::SETTING_PROTECTED);
         RemoveTree(SuiteDataFolder());
+        ASSERT_EQ(vd::PrepareDataFolders(), DWORD(ERROR_SUCCESS));
     }
     void TearDown() override {
         queue_.Clear();
@@ -113,12 +117,6 @@ protected:
         char name[1024] = "";
         return queue_.ProcessNext(vd::SYNCHRONOUS, name, sizeof(name));
     }
-    static bool ReportsNewerThanXp() {
-        OSVERSIONINFOA version = {};
-        version.dwOSVersionInfoSize = sizeof(version);
-        return GetVersionExA(&version) && version.dwMajorVersion > 5;
-    }
-
     vd::ComApartment apartment_;
     vd::Config config_;
     vd::UpdateQueue queue_{config_};
@@ -138,6 +136,18 @@ TEST_F(NewsCheckTest, AsksWithTheInstalledIdsAndTakesStatusOtherThanZeroAsNoNews
     const std::string url = ServerUrl(kNewsPath);
     EXPECT_TRUE(ResultLogContains(kLog, "Could not read obfuscated NewsID for 'DAW'; URL: '" + url + "'; eventID: ''"));
     EXPECT_TRUE(ResultLogContains(kLog, "SUCCESS!  No SecurityNews update available. URL: " + url));
+}
+
+// Plain http goes only to this computer: "127.1" reaches the loopback server
+// without being written as a loopback address.
+TEST_F(NewsCheckTest, PlainHttpChecksElsewhereAreNeverSent) {
+    const std::string elsewhere = "http://127.1:" + std::to_string(ServerPort()) + kNewsPath;
+    WriteProtected("Update", "NewsPingUrl", elsewhere);
+    WriteNews("Status=1", {});
+    EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
+    EXPECT_TRUE(RequestLines().empty());
+    EXPECT_TRUE(ResultLogContains(
+        kLog, "ERROR!  Check URL refused: plain http is used only to this computer; URL: '" + elsewhere + "'"));
 }
 
 TEST_F(NewsCheckTest, StatusZeroWithoutEntriesIsAFailedCheck) {
@@ -162,7 +172,9 @@ TEST_F(NewsCheckTest, EntriesThatNameSomethingElseAreRefusedAndLeaveTheOldItem) 
         {Entry("HUB", file, std::string(64, '9'), "x.htm", "c"),
          "ERROR!  News item 'HUB' refused: the news id is longer than 63 characters."},
         {Entry("NEWS\\X", file, "2", "x.htm", "c"),  // would name a nested key
-         "ERROR!  News item 'NEWS\\X' refused: a channel id is 1 to 32 letters, digits or \"_\"."},
+         "ERROR!  News item 'NEWS\\X' refused: it is not one of the channels HUB, KDR, TWL, JYN and DAW."},
+        {Entry("EXTRA", file, "2", "x.htm", "c"),  // a key Setup did not make
+         "ERROR!  News item 'EXTRA' refused: it is not one of the channels HUB, KDR, TWL, JYN and DAW."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -213,40 +225,9 @@ TEST_F(NewsCheckTest, BindCallbackSeesTheHttpStatusAndTheCancelEvent) {
     DeleteFileA(scratch.c_str());
 }
 
-// Without a data directory (systems after the 5.x family) nothing is fetched.
-TEST_F(NewsCheckTest, NewerSystemsHaveNoDataDirectory) {
-    if (!ReportsNewerThanXp()) GTEST_SKIP() << "this program sees Windows XP or older";
-    WriteProtected("SecurityNews\\HUB", "NewsID", "1");
-    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/x.htm"), "2", "x.htm", "c")},
-              ", \"files\": {\"/news/x.htm\": \"x\"}");
-    EXPECT_EQ(RunInProcess(), DWORD(vd::NO_UPDATE));
-    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  GetAppDataDirectory() failed; LastErr: 50"));
-    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "1");
-}
-
-// VdCheck (or another suite program) run as on Windows XP, through Wine's
-// per-program version.
-class XpProgramTest : public NewsCheckTest {
+// A suite program run in this prefix.
+class ProgramTest : public NewsCheckTest {
 protected:
-    static constexpr const char* kXpPrograms[] = {"VdCheck.exe", "news_remove_probe.exe"};
-    static std::string AppDefaults(const char* program) {
-        return std::string("Software\\Wine\\AppDefaults\\") + program;
-    }
-    void SetUp() override {
-        NewsCheckTest::SetUp();
-        for (const char* program : kXpPrograms) {
-            HKEY key = nullptr;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, AppDefaults(program).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                      &key, nullptr),
-                      ERROR_SUCCESS);
-            RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("winxp"), 6);
-            RegCloseKey(key);
-        }
-    }
-    void TearDown() override {
-        for (const char* program : kXpPrograms) SHDeleteKeyA(HKEY_CURRENT_USER, AppDefaults(program).c_str());
-        NewsCheckTest::TearDown();
-    }
     // Runs a program of the build; its standard output goes to *output.
     static DWORD Run(const std::string& arguments, const char* program, std::string* output = nullptr) {
         char temp[MAX_PATH];
@@ -273,7 +254,7 @@ protected:
     static std::string NewsFolder() { return SuiteDataFolder() + "\\Agent\\News"; }
 };
 
-TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
+TEST_F(ProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     // Each channel's item before the run.
     for (const char* channel : {"HUB", "KDR", "TWL"}) {
         WriteProtected(std::string("SecurityNews\\") + channel, "NewsID", std::string("old-") + channel);
@@ -304,7 +285,8 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     EXPECT_NE(output.find("NewsPing [SYNCHRONOUS]: NEWS_FOUND (6)"), std::string::npos) << output;
     const auto requests = RequestLines();
     ASSERT_FALSE(requests.empty());
-    EXPECT_NE(requests[0].find("[[\"OS\", \"6\"], [\"Version\", \"4.2\"], [\"HUB\", \"old-HUB\"], "
+    EXPECT_NE(requests[0].find("[[\"OS\", \"" + std::to_string(vd::CurrentOperatingSystemCode()) +
+                               "\"], [\"Version\", \"4.2\"], [\"HUB\", \"old-HUB\"], "
                                "[\"KDR\", \"old-KDR\"], [\"TWL\", \"old-TWL\"]]"),
               std::string::npos)
         << requests[0];
@@ -313,12 +295,12 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     const std::string hubFile = ReadProtected("SecurityNews\\HUB", "Content_File");
     const std::string folder = hubFile.substr(0, hubFile.find_last_of('\\'));
     EXPECT_TRUE(SameText(LongPath(folder), NewsFolder())) << folder;
-    for (const std::string& level : {SuiteDataFolder(), SuiteDataFolder() + "\\Agent", NewsFolder()})
-        EXPECT_TRUE(EveryoneMayWrite(level)) << level;
     EXPECT_EQ(FileText(hubFile), "<p>hub news</p>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "<a href=\"" + folder + "\\hub.htm\">$AGENTPATH$</a>");
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "hub-2");
-    EXPECT_EQ(FileText(folder + "\\hub.htm.new"), "<none>");
+    WIN32_FIND_DATAA found;
+    vd::FindHandle leftovers(FindFirstFileA((NewsFolder() + "\\~vd*").c_str(), &found));
+    EXPECT_FALSE(leftovers) << "a download's fresh file stayed behind: " << found.cFileName;
 
     // The 404 and the file name that leaves the folder: old values, a log line each, no file.
     for (const char* channel : {"KDR", "TWL"}) {
@@ -355,8 +337,7 @@ TEST_F(XpProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "second");
 }
 
-TEST_F(XpProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
-    ASSERT_EQ(SHCreateDirectoryExA(nullptr, NewsFolder().c_str(), nullptr), ERROR_SUCCESS);
+TEST_F(ProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
     const std::string inside = NewsFolder() + "\\hub.htm", outside = SuiteDataFolder() + "\\Agent\\keep.txt",
                       upward = NewsFolder() + "\\..\\keep.txt", nested = NewsFolder() + "\\sub\\keep.txt";
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, (NewsFolder() + "\\sub").c_str(), nullptr), ERROR_SUCCESS);
@@ -377,6 +358,94 @@ TEST_F(XpProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
     WriteProtected("SecurityNews\\JYN", "Content_File", NewsFolder() + "\\gone.htm");
     WriteProtected("SecurityNews\\DAW", "Content_File", "");
     EXPECT_EQ(Run("", "news_remove_probe.exe"), 0u) << "nothing recorded is left";
+}
+
+// What a user may plant in the shared news folder: a hard link under a
+// target's name, the fixed ".new" name older engines wrote through, a
+// symbolic link under a target's name. The engine replaces names and never
+// writes through them; nothing outside the folder changes.
+TEST_F(ProgramTest, LinksPlantedInTheNewsFolderAreReplacedNeverWrittenThrough) {
+    const std::string outside = SuiteDataFolder() + "-outside";
+    RemoveTree(outside);
+    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(outside + "\\" + name) << "victim";
+    ASSERT_TRUE(CreateHardLinkA((NewsFolder() + "\\hub.htm").c_str(), (outside + "\\a.txt").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA((NewsFolder() + "\\kdr.htm.new").c_str(), (outside + "\\b.txt").c_str(), nullptr));
+    ASSERT_TRUE(PlantHostSymlink(outside + "\\c.txt", NewsFolder() + "\\twl.htm"));
+    WriteNews("Status=0",
+              {Entry("HUB", ServerUrl("/news/hub.htm"), "hub-2", "hub.htm", "h"),
+               Entry("KDR", ServerUrl("/news/kdr.htm"), "kdr-2", "kdr.htm", "k"),
+               Entry("TWL", ServerUrl("/news/twl.htm"), "twl-2", "twl.htm", "t")},
+              ", \"files\": {\"/news/hub.htm\": \"hub\", \"/news/kdr.htm\": \"kdr\", \"/news/twl.htm\": \"twl\"}");
+    std::string output;
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    for (const char* name : {"hub", "kdr", "twl"})
+        EXPECT_EQ(FileText(NewsFolder() + "\\" + name + ".htm"), name);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(FileText(outside + "\\" + name), "victim") << name;
+
+    // Uninstall's deletions take the names, not what they lead to.
+    ASSERT_TRUE(CreateHardLinkA((NewsFolder() + "\\jyn.htm").c_str(), (outside + "\\a.txt").c_str(), nullptr));
+    ASSERT_TRUE(PlantHostSymlink(outside + "\\b.txt", NewsFolder() + "\\daw.ini"));
+    WriteProtected("SecurityNews\\JYN", "Content_File", NewsFolder() + "\\jyn.htm");
+    WriteProtected("SecurityNews\\DAW", "Content_File", NewsFolder() + "\\daw.ini");
+    EXPECT_EQ(Run("", "news_remove_probe.exe"), 0u);
+    for (const char* name : {"hub.htm", "jyn.htm", "daw.ini"}) EXPECT_EQ(FileText(NewsFolder() + "\\" + name), "<none>");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(FileText(outside + "\\" + name), "victim") << name;
+    RemoveHostLink(NewsFolder() + "\\daw.ini");
+    RemoveTree(outside);
+}
+
+// "News" swapped for a link to another folder: the check fails, logged, and
+// neither the download nor the uninstall's removal touches the other folder.
+TEST_F(ProgramTest, ANewsFolderThatIsALinkIsRefused) {
+    const std::string outside = SuiteDataFolder() + "-outside";
+    RemoveTree(outside);
+    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+    std::ofstream(outside + "\\hub.htm") << "victim";
+    ASSERT_TRUE(RemoveDirectoryA(NewsFolder().c_str()));
+    ASSERT_TRUE(PlantHostSymlink(outside, NewsFolder()));
+    WriteProtected("SecurityNews\\HUB", "NewsID", "1");
+    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/hub.htm"), "hub-2", "hub.htm", "h")},
+              ", \"files\": {\"/news/hub.htm\": \"hub\"}");
+    std::string output;
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  The news folder is refused: '" + NewsFolder() +
+                                            "' is missing, a link or not owned by Administrators; LastErr: 161"));
+    EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), "1");
+
+    WriteProtected("SecurityNews\\HUB", "Content_File", NewsFolder() + "\\hub.htm");
+    EXPECT_EQ(Run("", "news_remove_probe.exe"), 1u);
+    EXPECT_EQ(FileText(outside + "\\hub.htm"), "victim");
+    EXPECT_TRUE(ResultLogContains(kLog, "RemoveNewsFiles: the folder '" + NewsFolder() +
+                                            "' is refused (a link, or not owned by Administrators); nothing deleted; "
+                                            "LastErr: 161"));
+    RemoveHostLink(NewsFolder());
+    RemoveTree(outside);
+}
+
+// Windows 9x, NT 4 and 2000 keep the data beside the programs, under the same
+// rules: Setup's tool makes "<program folder>\data\News", the engine fills it.
+TEST_F(ProgramTest, OlderSystemsKeepTheNewsBesideThePrograms) {
+    const char* programs[] = {"VdReg.exe", "VdCheck.exe"};
+    for (const char* program : programs) {
+        vd::RegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string("Software\\Wine\\AppDefaults\\") + program).c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, key.receive(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win2k"), 6);
+    }
+    const std::string data = BinDir() + "\\data";
+    RemoveTree(data);
+    EXPECT_EQ(Run("datafolders", "VdReg.exe"), 0u);
+    WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/hub.htm"), "hub-2", "hub.htm", "$AGENTPATH$")},
+              ", \"files\": {\"/news/hub.htm\": \"old layout\"}");
+    std::string output;
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    EXPECT_EQ(FileText(data + "\\News\\hub.htm"), "old layout");
+    EXPECT_TRUE(SameText(LongPath(ReadProtected("SecurityNews\\HUB", "Content")), data + "\\News"));
+    for (const char* program : programs)
+        SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\Wine\\AppDefaults\\") + program).c_str());
+    RemoveTree(data);
 }
 
 }  // namespace

@@ -80,10 +80,11 @@ TEST(ParseNewsEntry, FourFieldsEachWithinItsLimit) {
     EXPECT_EQ(entry.content, "<p>x</p>");
 }
 
-TEST(NewsNames, ChannelIdsAreShortWords) {
+TEST(NewsNames, ChannelIdsAreTheFiveChannels) {
     struct Row { std::string id; bool ok; };
     const Row rows[] = {
-        {"HUB", true}, {"DAW", true}, {"news_2", true}, {std::string(32, 'A'), true},
+        {"HUB", true}, {"KDR", true}, {"TWL", true}, {"JYN", true}, {"DAW", true},
+        {"hub", false}, {"HUBX", false}, {"news_2", false}, {std::string(32, 'A'), false},
         {"", false}, {std::string(33, 'A'), false}, {"a\\b", false}, {"a/b", false}, {"..", false},
         {"a b", false}, {"a.b", false}, {"x\r", false}, {"\xc4", false},
     };
