@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "support/message_origin.h"
 #include "support/settings.h"
 
 namespace vd::dash {
@@ -40,6 +41,7 @@ DWORD DashboardApp::CreateMainWindow() {
     windowClass.lpszClassName = kDashboardInstanceName;
     windowClass_ = RegisterClassA(&windowClass);
     if (!windowClass_) return GetLastError();
+    MessageOriginWatch watch;  // tells the creation's WM_NCCREATE from forged ones
     window_ = CreateWindowExA(0, kDashboardInstanceName, kDashboardInstanceName, WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                               windowClass.hInstance, this);
@@ -204,6 +206,8 @@ void DashboardApp::FinishController(LONG code, DWORD_PTR result) {
 LRESULT CALLBACK DashboardApp::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         if (message == WM_NCCREATE) {
+            // Only the creation's own carries the program's object; nothing reads another's.
+            if (!SentByOwnThread(window, message, wParam)) return FALSE;
             auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
             SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }

@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_app.h"
 #include "interfaces/vduilib.h"
+#include "support/message_origin.h"
 #include "dashboard/update_manager_link.h"
 #include "dashboard/update_options.h"
 #include "dashboard/update_values.h"
@@ -87,6 +88,7 @@ INT_PTR CALLBACK AlertOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     try {
         auto* state = StateOf<AlertState>(dialog);
         if (message == WM_INITDIALOG) {
+            if (!SentByOwnThread(dialog, message, wParam)) return FALSE;  // an address from elsewhere
             OpenAlertOptions(dialog, reinterpret_cast<AlertState*>(lParam));
             return FALSE;  // the focus is set
         }
@@ -150,6 +152,7 @@ INT_PTR CALLBACK UpdateSettingsProc(HWND dialog, UINT message, WPARAM wParam, LP
     try {
         auto* state = StateOf<SettingsState>(dialog);
         if (message == WM_INITDIALOG) {
+            if (!SentByOwnThread(dialog, message, wParam)) return FALSE;  // an address from elsewhere
             OpenUpdateSettings(dialog, reinterpret_cast<SettingsState*>(lParam));
             return FALSE;
         }

@@ -3,6 +3,7 @@
 #include "dashboard/dashboard_app.h"
 #include "interfaces/dashboard_window.h"
 #include "dashboard/settings_dialogs.h"
+#include "support/message_origin.h"
 #include "support/process.h"
 
 namespace vd::dash {
@@ -29,6 +30,7 @@ INT_PTR CALLBACK OptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         auto* controller = reinterpret_cast<UpdateOptionsController*>(GetWindowLongPtrA(dialog, DWLP_USER));
         switch (message) {
             case WM_INITDIALOG:
+                if (!SentByOwnThread(dialog, message, wParam)) return FALSE;  // an address from elsewhere
                 if (!lParam) {
                     EndDialog(dialog, IDC_UPDATE_CLOSE);
                     return TRUE;
@@ -117,6 +119,7 @@ void UpdateOptionsController::RunThread() {
 }
 
 DWORD UpdateOptionsController::RunDialog() {
+    MessageOriginWatch watch;  // for the WM_INITDIALOG of this dialog and of the settings dialogs it opens
     DialogBoxParamA(app_.resources().module(), MAKEINTRESOURCEA(IDD_UPDATE_OPTIONS), nullptr, OptionsProc,
                     reinterpret_cast<LPARAM>(this));
     return GetLastError();

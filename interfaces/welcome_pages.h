@@ -9,7 +9,7 @@
  * lParam pointing to RECT[2]: the wizard fills the forward button's and the
  * back button's rectangles in its client coordinates and returns 0; it
  * returns 1 and writes nothing when lParam is null, the buttons do not exist,
- * or the message comes from another thread. */
+ * or the message was posted or comes from another thread. */
 #include <windows.h>
 
 #define VDWOW_WINDOW_CLASS "{4749A00F-72D2-4a6f-9E83-5EFCF36C2396}"

@@ -5,6 +5,7 @@
 
 #include "alert_state.h"
 #include "module.h"
+#include "support/message_origin.h"
 
 namespace vd::ui {
 namespace {
@@ -142,6 +143,9 @@ AlertWindowState* StateOf(HWND window) {
 }
 
 LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    FollowWindowLife(window, message);
+    // The body's notifications come from its own thread; any other is an address from elsewhere.
+    if (message == WM_NOTIFY && !SentByOwnThread(window, message, wParam)) return 0;
     AlertWindowState* attached = StateOf(window);
     AlertWindowState* s = attached && attached->valid ? attached : nullptr;
     switch (message) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "module.h"
+#include "support/message_origin.h"
 #include "support/owners.h"
 #include "support/system_function.h"
 #include "interfaces/vduilib.h"
@@ -151,6 +152,9 @@ void Paint(HWND window, AnimationState* s) {
 }
 
 LRESULT CALLBACK AnimationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    FollowWindowLife(window, message);
+    // The strip record is an address: only from the control's own thread.
+    if (message == WM_VDANIM_LOAD && !SentByOwnThread(window, message, wParam)) return FALSE;
     AnimationState* s = StateOf(window);
     switch (message) {
     case WM_CREATE: {

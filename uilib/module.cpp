@@ -4,6 +4,7 @@
 #include "alert_sound.h"
 #include "alert_state.h"
 #include "interfaces/vduilib.h"
+#include "support/message_origin.h"
 
 #ifndef _WIN64
 // The records' 32-bit layout, which callers built elsewhere rely on.
@@ -25,8 +26,17 @@ bool ClassExists(const char* name) {
     return GetClassInfoA(g_module, name, &existing) != FALSE;
 }
 
+// The rich edit control's own messages (and the word-break procedure's) carry
+// addresses the system does not copy between processes: they are honoured
+// only from the body's own thread.
+bool CarriesAddress(UINT message) {
+    return (message >= WM_USER && message < WM_USER + 0x200) || message == EM_SETWORDBREAKPROC;
+}
+
 // The body is part of the draggable area: mouse input passes through it.
 LRESULT CALLBACK TransparentRichEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    FollowWindowLife(window, message);
+    if (CarriesAddress(message) && !SentByOwnThread(window, message, wParam)) return 0;
     if (message == WM_NCHITTEST) return HTTRANSPARENT;
     return CallWindowProcA(g_richEditProc, window, message, wParam, lParam);
 }

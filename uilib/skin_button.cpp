@@ -9,6 +9,7 @@
 #include <new>
 
 #include "module.h"
+#include "support/message_origin.h"
 #include "support/owners.h"
 #include "resource_ids.h"
 #include "interfaces/vduilib.h"
@@ -116,7 +117,14 @@ void OnMouseMove(HWND button, ButtonState* s) {
     _TrackMouseEvent(&track);
 }
 
+// Messages whose lParam is an address, honoured only from the button's own thread.
+bool CarriesAddress(UINT message) {
+    return message == WM_GETDLGCODE || message == WM_VDXP_SETPICTURES || message == WM_VDXP_DRAWITEM;
+}
+
 LRESULT CALLBACK SkinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    FollowWindowLife(button, message);
+    if (CarriesAddress(message) && !SentByOwnThread(button, message, wParam)) return 0;
     ButtonState* s = StateOf(button);
     switch (message) {
     case WM_CREATE:
@@ -163,7 +171,8 @@ LRESULT CALLBACK SkinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 bool DrawSkinButtonItem(const DRAWITEMSTRUCT* item) {
-    if (!item || item->CtlType != ODT_BUTTON) return false;
+    // A button of another thread or process: its state is no address of ours.
+    if (!item || item->CtlType != ODT_BUTTON || !OwnThreadWindow(item->hwndItem)) return false;
     if (GetClassLongPtrA(item->hwndItem, GCW_ATOM) != g_buttonAtom) return false;
     ButtonState* s = StateOf(item->hwndItem);
     if (!s) return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "module.h"
+#include "support/message_origin.h"
 #include "support/owners.h"
 #include "resource_ids.h"
 #include "skin_button.h"
@@ -214,7 +215,12 @@ void DrawCloseButton(HWND dialog) {
     LineTo(dc.get(), cx - half - 1, cy + half + 1);
 }
 
+// Messages whose lParam is an address, honoured only from the dialog's own thread.
+bool CarriesAddress(UINT message) { return message == WM_DRAWITEM || message == WM_VDXP_SETSKIN; }
+
 LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    FollowWindowLife(dialog, message);
+    if (CarriesAddress(message) && !SentByOwnThread(dialog, message, wParam)) return 0;
     switch (message) {
     case WM_INITDIALOG:
         if (!StateOf(dialog))  // without it the dialog is drawn plain

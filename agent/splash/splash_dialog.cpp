@@ -3,6 +3,7 @@
 #include "interfaces/splash_screen.h"
 #include "splash_facts.h"
 #include "splash_rows.h"
+#include "support/message_origin.h"
 
 namespace vd::agent::splash {
 namespace {
@@ -169,6 +170,8 @@ INT_PTR CALLBACK SplashProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         auto* splash = reinterpret_cast<Splash*>(GetWindowLongPtrA(dialog, DWLP_USER));
         switch (message) {
         case WM_INITDIALOG:
+            // Only the creation's own carries the splash; one from elsewhere carries any address.
+            if (!SentByOwnThread(dialog, message, wParam)) return FALSE;
             return OnInitDialog(dialog, reinterpret_cast<Splash*>(lParam));
         case WM_TIMER:
             if (splash && wParam == kRevealTimer) RevealNextRow(dialog, *splash);
@@ -202,6 +205,7 @@ void ShowBuiltInSplash(AgentState& agent, const LegacyLibrary& legacy) {
     backgrounds.statusBand.reset(agent.resources.LoadModuleImage(VD_SPLASH_STATUS_BAND, IMAGE_BITMAP, 0, 0, 0));
     if (!backgrounds.complete() || !agent.resources.module()) return;
     Splash splash{agent, legacy, backgrounds, {}, 0, GdiObject()};
+    MessageOriginWatch watch;
     DialogBoxParamA(agent.resources.module(), MAKEINTRESOURCEA(VD_SPLASH_DIALOG), GetDesktopWindow(), SplashProc,
                     reinterpret_cast<LPARAM>(&splash));
 }

@@ -11,7 +11,6 @@ namespace {
 
 const char kPreviousProcProp[] = "VdWowPageProc";
 const char kPictureProp[] = "VdWowPagePicture";
-const char kForeignRequestProp[] = "VdWowForeignRequest";
 constexpr int kButtonWidth = 86, kButtonHeight = 22;
 constexpr int kButtonsAboveBottom = 55, kForwardFromRight = 116, kBackFromRight = 207;
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -33,8 +32,6 @@ Icon LoadProgramIcon(int widthMetric, int heightMetric) {
 
 WizardWindow::~WizardWindow() {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    if (sentHook_) UnhookWindowsHookEx(sentHook_);
-    if (postedHook_) UnhookWindowsHookEx(postedHook_);
     // The end message the window posted on its way out is not for anyone else.
     MSG leftover;
     while (PeekMessageA(&leftover, nullptr, WM_VDWOW_FINISHED, WM_VDWOW_FINISHED, PM_REMOVE)) {
@@ -60,8 +57,6 @@ DWORD WizardWindow::Create(const char* programDir, const WizardTexts& texts) {
     wc.lpszClassName = VDWOW_WINDOW_CLASS;
     if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return kWizardFailed;
     thread_ = GetCurrentThreadId();
-    postedHook_ = SetWindowsHookExA(WH_GETMESSAGE, DropPostedPointers, nullptr, thread_);
-    sentHook_ = SetWindowsHookExA(WH_CALLWNDPROC, MarkForeignRequests, nullptr, thread_);
     window_ = CreateWindowExA(0, VDWOW_WINDOW_CLASS, texts_.caption.c_str(), kWindowStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, 200, 200, nullptr, nullptr, instance, this);
     if (!window_) return kWizardFailed;
@@ -173,9 +168,7 @@ void WizardWindow::Finish() {
 }
 
 LRESULT WizardWindow::FillButtonRects(LPARAM lParam) {
-    // Only the wizard's own pages, on its own thread, may hand it an address.
-    const bool foreign = RemovePropA(window_, kForeignRequestProp) != nullptr;
-    if (foreign || !lParam || !forward_ || !back_) return 1;
+    if (!lParam || !forward_ || !back_) return 1;
     RECT* rects = reinterpret_cast<RECT*>(lParam);
     rects[0] = rects[1] = RECT{0, 0, 0, 0};
     const HWND buttons[2] = {forward_, back_};
@@ -187,6 +180,10 @@ LRESULT WizardWindow::FillButtonRects(LPARAM lParam) {
 }
 
 LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Only the wizard's own thread (its pages, the system for its buttons) may hand it an address.
+    if ((message == WM_DRAWITEM || message == WM_VDWOW_BUTTON_RECTS) &&
+        !SentByOwnThread(window_, message, wParam))
+        return message == WM_VDWOW_BUTTON_RECTS ? 1 : FALSE;
     switch (message) {
     case WM_ERASEBKGND:
         if (!pages_.empty()) PaintPicture(reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get());
@@ -199,7 +196,7 @@ LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!item || item->CtlType != ODT_BUTTON) break;
+        if (!item || item->CtlType != ODT_BUTTON || !OwnThreadWindow(item->hwndItem)) break;
         return SendMessageA(item->hwndItem, WM_VDXP_DRAWITEM, wParam, lParam) ? TRUE : FALSE;
     }
     case WM_VDWOW_BUTTON_RECTS:
@@ -213,6 +210,8 @@ LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK WizardWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
+        // Only the creation's own carries the wizard; nothing reads another's.
+        if (!SentByOwnThread(window, message, wParam)) return FALSE;
         auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         auto* self = static_cast<WizardWindow*>(create->lpCreateParams);
         self->window_ = window;
@@ -240,23 +239,6 @@ LRESULT CALLBACK WizardWindow::PageProc(HWND page, UINT message, WPARAM wParam, 
         SetWindowLongPtrA(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     }
     return previous ? CallWindowProcA(previous, page, message, wParam, lParam) : 0;
-}
-
-LRESULT CALLBACK WizardWindow::MarkForeignRequests(int code, WPARAM wParam, LPARAM lParam) {
-    // wParam 0: sent by another thread. InSendMessage cannot tell: a page's own request
-    // made while the wizard handles a message sent from elsewhere (a click sent by an
-    // accessibility tool) would look foreign too.
-    auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && !wParam && call && call->message == WM_VDWOW_BUTTON_RECTS)
-        SetPropA(call->hwnd, kForeignRequestProp, reinterpret_cast<HANDLE>(1));
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK WizardWindow::DropPostedPointers(int code, WPARAM wParam, LPARAM lParam) {
-    // A posted button-rectangle request carries an address from anyone: it never reaches a window.
-    auto* msg = reinterpret_cast<MSG*>(lParam);
-    if (code == HC_ACTION && msg && msg->message == WM_VDWOW_BUTTON_RECTS) msg->message = WM_NULL;
-    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace vd::agent::wizard

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page_modules.h"
+#include "support/message_origin.h"
 #include "support/owners.h"
 
 namespace vd::agent::wizard {
@@ -44,8 +45,6 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK DropPostedPointers(int code, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK MarkForeignRequests(int code, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void SizeTo(SIZE client);
     void CreateButtons(SIZE client);
@@ -54,8 +53,7 @@ private:
     LRESULT FillButtonRects(LPARAM lParam);
 
     Library uiLibrary_;
-    HHOOK postedHook_ = nullptr;  // drops posted button-rectangle requests
-    HHOOK sentHook_ = nullptr;    // marks those sent by other threads
+    MessageOriginWatch watch_;  // addresses in messages are read only from the wizard's own thread
     HWND window_ = nullptr;
     HWND forward_ = nullptr;
     HWND back_ = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interfaces/vduilib.h"
+#include "support/message_origin.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "update/alerts/alert_rules.h"
@@ -77,6 +78,8 @@ INT_PTR CALLBACK RemindLaterProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     try {
         switch (message) {
             case WM_INITDIALOG:
+                // Only the creation's own carries the context.
+                if (!SentByOwnThread(dialog, message, wParam)) return FALSE;
                 Initialise(dialog, *reinterpret_cast<const PresentationContext*>(lParam));
                 return FALSE;  // the focus is set
             case WM_COMMAND:
@@ -115,6 +118,7 @@ void BringRemindLaterForward() {
 INT_PTR ShowRemindLaterDialog(const PresentationContext& context) {
     if (!context.resources || !context.resources->module()) return 0;
     RemindLaterGuard guard;
+    MessageOriginWatch watch;
     const INT_PTR result = DialogBoxParamA(context.resources->module(), MAKEINTRESOURCEA(kRemindLaterTemplate), nullptr,
                                            RemindLaterProc, reinterpret_cast<LPARAM>(&context));
     g_dialog = nullptr;

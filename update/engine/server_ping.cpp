@@ -4,6 +4,7 @@
 
 #include "interfaces/engine_window.h"
 #include "update/engine/ping_thread.h"
+#include "support/message_origin.h"
 #include "support/settings.h"
 #include "update/schedule/scheduled_task.h"
 #include "update/update_log.h"
@@ -87,6 +88,7 @@ bool CServerPing::LoadVduilib() {
 }
 
 bool CServerPing::CreateUpdateWindow() {
+    MessageOriginWatch watch;  // tells the creation's WM_INITDIALOG from forged ones
     window_ = CreateDialogParamA(resources_.module(), MAKEINTRESOURCEA(kUpdateWindowTemplate), GetDesktopWindow(),
                                  UpdateWindowProc, reinterpret_cast<LPARAM>(this));
     return window_ != nullptr;

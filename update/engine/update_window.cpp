@@ -2,6 +2,7 @@
 
 #include "interfaces/engine_window.h"
 #include "interfaces/vduilib.h"
+#include "support/message_origin.h"
 #include "update/engine/download_offer.h"
 #include "update/engine/overdue.h"
 #include "update/engine/server_ping.h"
@@ -120,7 +121,13 @@ INT_PTR OnIdentify(HWND window, WPARAM cookie) {
 }
 
 INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) return OnInitDialog(window, reinterpret_cast<CServerPing*>(lParam));
+    if (message == WM_INITDIALOG) {
+        // The creation's own carries the engine; one from elsewhere carries any address.
+        if (SentByOwnThread(window, message, wParam))
+            return OnInitDialog(window, reinterpret_cast<CServerPing*>(lParam));
+        UpdateLogLine("Ignored a window message carrying an address from outside the engine.");
+        return FALSE;
+    }
     CServerPing* ping = PingOf(window);
     if (!ping) return FALSE;
     switch (message) {
