@@ -66,9 +66,8 @@ private:
     bool found_ = false;
     bool suiteQueued_ = false;
     bool background_ = false;
-    std::string lastEntry_;
     std::string agentDirectory_;
-    HeldUpdate same_, other_, next_;
+    UpdateTurns<HeldUpdate> turns_{std::string()};
 };
 
 void PingRun::ShowAndFocus(int control) {
@@ -172,7 +171,7 @@ HeldUpdate PingRun::TakePending() const {
 void PingRun::SynchronousPass() {
     char entry[MAX_PATH] = "";
     ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
-    lastEntry_ = entry;
+    turns_ = UpdateTurns<HeldUpdate>(entry);
     total_ = processed_ + queue_.Count(SYNCHRONOUS);
     while (!ping_.Cancelled() && last_ != NO_INTERNET_CONN && last_ != NO_SERVER_CONN && last_ != OVERDUE_TOLD &&
            processed_ < total_) {
@@ -181,19 +180,8 @@ void PingRun::SynchronousPass() {
         if (EndsPass(last_)) break;
         if (last_ == UPDATE_FOUND) {  // the handler made its response Config's pending update
             found_ = true;
-            HeldUpdate pending = TakePending();
-            const FoundUpdateStep step = StepForFoundUpdate(lastEntry_, pending.serviceName, bool(same_), bool(other_));
-            if (step == FoundUpdateStep::PresentThis) break;
-            if (step == FoundUpdateStep::HoldAsNextAndStop) {
-                next_ = pending;
-                break;
-            }
-            if (step == FoundUpdateStep::HoldAsOther) other_ = pending;
-            if (step == FoundUpdateStep::HoldAsSame) same_ = pending;
-            if (step == FoundUpdateStep::DropAnother) {
-                config_.SetPendingUpdate(nullptr, std::string());
-                config_.SetBackgroundDownload(BackgroundDownload());
-            }
+            const HeldUpdate pending = TakePending();
+            if (turns_.Found(pending, pending.serviceName)) break;
             continue;
         }
         if (processed_ < total_) continue;
@@ -216,20 +204,12 @@ void PingRun::SynchronousPass() {
     }
 }
 
+// Config holds the chosen update (or none) for the presentation.
 void PingRun::ChooseUpdate() {
-    HeldUpdate pending = TakePending();
-    const UpdateChoice choice = vd::ChooseUpdate(bool(next_), bool(other_), bool(same_), bool(pending),
-                                                 pending.response.get() == same_.response.get());
-    const HeldUpdate* chosen = nullptr;
-    if (choice == UpdateChoice::Next) chosen = &next_;
-    if (choice == UpdateChoice::Other) chosen = &other_;
-    if (choice == UpdateChoice::Same) chosen = &same_;
-    if (chosen) {
-        config_.SetPendingUpdate(chosen->response.get(), chosen->serviceName);
-        config_.SetBackgroundDownload(chosen->record);
-    }
-    next_ = other_ = same_ = HeldUpdate();
-    if (choice != UpdateChoice::None && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
+    const HeldUpdate* chosen = turns_.Chosen();
+    config_.SetPendingUpdate(chosen ? chosen->response.get() : nullptr, chosen ? chosen->serviceName : std::string());
+    config_.SetBackgroundDownload(chosen ? chosen->record : BackgroundDownload());
+    if (chosen && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
 }
 
 void PingRun::PresentAlert() {
