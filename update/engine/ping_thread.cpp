@@ -3,8 +3,6 @@
 // result, and present at most one alert and one update at the end.
 #include "update/engine/ping_thread.h"
 
-#include <cstring>
-
 #include "update/engine/download_offer.h"
 #include "update/engine/engine_rules.h"
 #include "interfaces/engine_window.h"
@@ -220,9 +218,7 @@ void PingRun::PresentAlert() {
     request.response = alert;
     char how[64] = "";
     if (alert->GetTag("AlertWindow", how, sizeof(how), '\n') && how[0] == '0') {
-        char eventId[2048] = "";
-        if (alert->GetTag("EventID", eventId, sizeof(eventId), '\n') && *eventId)
-            WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId, DWORD(strlen(eventId) + 1));
+        // The window records the alert's "AlertID" once it has taken the request.
         request.kind = PresentationKind::PingAlert;
         ping_.Present(request, WM_SHOW_PING_ALERT);
     } else {
