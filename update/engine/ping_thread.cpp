@@ -244,7 +244,7 @@ void PingRun::PresentUpdate() {
             WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
             UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
         }
-    } else if (background_ && record.complete() && QueueBackgroundDownload(record) == 0) {
+    } else if (background_ && QueueBackgroundDownload(record) == 0) {  // an incomplete record is refused, logged
         WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
     } else {
         request.kind = PresentationKind::UpdateAlert;
