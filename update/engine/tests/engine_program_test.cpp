@@ -434,7 +434,9 @@ TEST_F(EngineProgramTest, EngineWithoutAUsableUiLibraryLogsWhyAndEnds) {
         DeleteSuiteTree();
         const std::string library = folder_.path() + "\\VdUILib.dll";
         DeleteFileA(library.c_str());
-        if (row.library) ASSERT_TRUE(CopyFileA((BinDir() + "\\" + row.library).c_str(), library.c_str(), FALSE));
+        if (row.library) {
+            ASSERT_TRUE(CopyFileA((BinDir() + "\\" + row.library).c_str(), library.c_str(), FALSE));
+        }
         DWORD code = 1;
         ASSERT_TRUE(RunProcess("\"" + engine + "\" /Manual", kRunMs, &code));
         EXPECT_EQ(code, 0u);

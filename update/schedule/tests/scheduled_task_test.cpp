@@ -197,7 +197,9 @@ TEST_F(ScheduledTaskTest, JobThatCouldNotBeMadeIsLoggedAndTheSchedulerStillAnswe
         SCOPED_TRACE(blocked ? "blocked" : "free");
         DeleteSuiteTree();
         RemoveSuiteJobs();
-        if (blocked) ASSERT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+        if (blocked) {
+            ASSERT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+        }
         EXPECT_EQ(CTASK_AddUpdateTask(TASK_UPDATE_CHECK, true), 0u) << "the scheduler runs either way";
         EXPECT_EQ(ResultLogContains("Update\\ResultLog", kLine), blocked);
         EXPECT_EQ(ReadJob(name_).found, !blocked);
