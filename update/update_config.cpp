@@ -2,6 +2,7 @@
 
 #include "support/owners.h"
 #include "support/settings.h"
+#include "update/update_log.h"
 
 namespace vd {
 
@@ -12,16 +13,17 @@ Config::~Config() {
     Replace(&pendingAlert_, nullptr);
 }
 
-LONG Config::Init() {
+void Config::Init() {
     DWORD value = 0;
-    LONG status = 0;
     if (ReadAgentProtectedDword("Update", "AutoCheckUpd", &value) != 0) {
         value = 3;
-        status = WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &value, sizeof(value));
+        const LONG written = WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &value, sizeof(value));
+        if (written != ERROR_SUCCESS)
+            UpdateLog("ERROR!  The default \"AutoCheckUpd\" (3) could not be written (%ld); it is used all the same.",
+                      long(written));
     }
     autoCheck = value >= 1 && value <= 3;
     backgroundDownload = value == 2 || value == 3;
-    return status;
 }
 
 void Config::Replace(InetResponse** slot, InetResponse* response) {

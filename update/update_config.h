@@ -27,8 +27,9 @@ public:
     Config& operator=(const Config&) = delete;
 
     // Reads "AutoCheckUpd" (written as 3 when absent): automatic checks for
-    // 1, 2 or 3; background download for 2 or 3. 0, or the write's error.
-    LONG Init();
+    // 1, 2 or 3; background download for 2 or 3. A default that could not be
+    // written is logged and used all the same.
+    void Init();
 
     bool manualMode = false;
     bool autoCheck = false;

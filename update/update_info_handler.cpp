@@ -143,6 +143,8 @@ DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::v
     DWORD result = NO_UPDATE;
     if (status[0] == '0') {
         config_.SetPendingUpdate(response, serviceName_);
+        // The record belongs to this update: an earlier application's must not pass as its own.
+        config_.SetBackgroundDownload(BackgroundDownload());
         char url[2084];
         if (config_.backgroundDownload && !appId.empty() && !source().empty() &&
             response->GetTag("BkgndUpdUrl", url, sizeof(url), '\n') && MayDownloadInBackground(url, lines))

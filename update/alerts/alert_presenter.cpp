@@ -17,6 +17,7 @@
 #include "update/alerts/response_tags.h"
 #include "update/engine/presentation.h"
 #include "update/schedule/scheduled_task.h"
+#include "update/update_config.h"
 #include "update/update_log.h"
 
 namespace vd {
@@ -66,6 +67,16 @@ HANDLE ModuleImage(const PresentationContext& context, UINT id, UINT type, int s
     return context.resources ? context.resources->LoadModuleImage(id, type, size, size, 0) : nullptr;
 }
 
+// The service a body without text names: the update's, or for a security
+// alert the service of the update the run holds, if any.
+std::string BodyServiceName(const PresentationContext& context, const PresentationRequest& request) {
+    std::string service = request.serviceName;
+    if (service.empty() && context.config) {
+        ComPtr<InetResponse> update(context.config->PendingUpdate(&service));  // only its name is wanted
+    }
+    return service;
+}
+
 void BuildRecord(const PresentationContext& context, const PresentationRequest& request, AlertRecord* record) {
     const InetResponse* response = request.response.get();
     const AlertStyle style = StyleOfSeverity(ReadTag(response, "AlertSeverity", 2048));
@@ -74,8 +85,8 @@ void BuildRecord(const PresentationContext& context, const PresentationRequest& 
     record->title = ReadTag(response, "AlertTitle", 2048);
     if (record->title.empty()) record->title = ModuleText(context, kDefaultTitleId);
     record->body = ReadTag(response, "AlertDesc", 2048);
-    if (record->body.empty() && !request.serviceName.empty())
-        record->body = ModuleText(context, kServiceBodyId, request.serviceName.c_str());
+    const std::string service = BodyServiceName(context, request);
+    if (record->body.empty() && !service.empty()) record->body = ModuleText(context, kServiceBodyId, service.c_str());
     if (record->body.empty()) record->body = ModuleText(context, kBodyId);
     record->body = AsRichText(record->body);
     record->band = ReadTag(response, "AlertActionCaption", 2048);
@@ -125,6 +136,12 @@ bool ShowAlert(const PresentationContext& context, const PresentationRequest& re
     return true;
 }
 
+// The alert's "EventID" tells the next alert check which alert was shown last.
+void RememberAlert(const InetResponse* response) {
+    const std::string eventId = ReadTag(response, "EventID", 2048);
+    if (!eventId.empty()) WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId.c_str(), DWORD(eventId.size() + 1));
+}
+
 void WriteLastEntryProcessed(const std::string& service) {
     WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
 }
@@ -150,9 +167,7 @@ LONG WINAPI SecurityAlertLinkClicked(LONG id, LONG_PTR user) {
     if (id == 0 || !session || !session->request.response) return 0;
     try {
         const InetResponse* response = session->request.response.get();
-        const std::string eventId = ReadTag(response, "EventID", 2048);
-        if (!eventId.empty())
-            WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId.c_str(), DWORD(eventId.size() + 1));
+        RememberAlert(response);
         UI_ShowPingAlert(session->context, response, id);
     } catch (...) {
         UpdateLogLine("ERROR!  SecurityAlertLinkClicked failed.");
@@ -210,6 +225,8 @@ PresentationState PresentPingResult(const PresentationContext& context, const Pr
     try {
         switch (request.kind) {
             case PresentationKind::PingAlert:
+                // The window has taken the alert: it counts as shown.
+                RememberAlert(request.response.get());
                 UI_ShowPingAlert(context, request.response.get(), -1);
                 return PresentationState::Finished;
             case PresentationKind::SecurityAlert:

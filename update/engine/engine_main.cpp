@@ -62,10 +62,7 @@ void RunMessageLoop(const CServerPing& ping) {
 }
 
 bool Initialize(Config& config, CServerPing& ping) {
-    if (config.Init() != ERROR_SUCCESS) {
-        UpdateLogLine("ERROR!  Initialization of Config failed!");
-        return false;
-    }
+    config.Init();
     if (!ping.Init()) {
         UpdateLogLine("ERROR!  Initialization of CServerPing failed!");
         return false;

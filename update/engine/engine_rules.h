@@ -3,7 +3,9 @@
 // what a handler's result leads to, and which found update is presented
 // when several applications have one.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vd {
 
@@ -43,6 +45,55 @@ FoundUpdateStep StepForFoundUpdate(const std::string& lastEntryProcessed, const 
 enum class UpdateChoice { Next, Other, Same, Pending, None };
 // pendingIsSame: the update the handlers left pending is the held "same".
 UpdateChoice ChooseUpdate(bool nextHeld, bool otherHeld, bool sameHeld, bool pendingHeld, bool pendingIsSame);
+
+// The synchronous pass's found updates by the rules above, and the one it
+// presents. `Update` is what the caller keeps of a found update.
+template <typename Update>
+class UpdateTurns {
+public:
+    explicit UpdateTurns(std::string lastEntryProcessed) : lastEntry_(std::move(lastEntryProcessed)) {}
+
+    // An update found for `serviceName`; true when the pass stops here.
+    bool Found(const Update& update, const std::string& serviceName) {
+        pending_ = update;
+        pendingIsSame_ = false;
+        switch (StepForFoundUpdate(lastEntry_, serviceName, bool(same_), bool(other_))) {
+        case FoundUpdateStep::PresentThis:
+            return true;
+        case FoundUpdateStep::HoldAsNextAndStop:
+            next_ = update;
+            return true;
+        case FoundUpdateStep::HoldAsOther:
+            other_ = update;
+            break;
+        case FoundUpdateStep::DropAnother:
+            pending_.reset();
+            break;
+        case FoundUpdateStep::HoldAsSame:
+            same_ = update;
+            pendingIsSame_ = true;
+            break;
+        }
+        return false;
+    }
+
+    // The update to present; null when none was found.
+    const Update* Chosen() const {
+        switch (ChooseUpdate(bool(next_), bool(other_), bool(same_), bool(pending_), pendingIsSame_)) {
+        case UpdateChoice::Next: return &*next_;
+        case UpdateChoice::Other: return &*other_;
+        case UpdateChoice::Same: return &*same_;
+        case UpdateChoice::Pending: return &*pending_;
+        case UpdateChoice::None: break;
+        }
+        return nullptr;
+    }
+
+private:
+    std::string lastEntry_;
+    std::optional<Update> same_, other_, next_, pending_;
+    bool pendingIsSame_ = false;
+};
 
 // The name a download of the update manager is shown under: its display
 // name without a leading "VandrelNet " or else "Vandrel " (the window's text

@@ -3,8 +3,6 @@
 // result, and present at most one alert and one update at the end.
 #include "update/engine/ping_thread.h"
 
-#include <cstring>
-
 #include "update/engine/download_offer.h"
 #include "update/engine/engine_rules.h"
 #include "interfaces/engine_window.h"
@@ -66,9 +64,8 @@ private:
     bool found_ = false;
     bool suiteQueued_ = false;
     bool background_ = false;
-    std::string lastEntry_;
     std::string agentDirectory_;
-    HeldUpdate same_, other_, next_;
+    UpdateTurns<HeldUpdate> turns_{std::string()};
 };
 
 void PingRun::ShowAndFocus(int control) {
@@ -172,7 +169,7 @@ HeldUpdate PingRun::TakePending() const {
 void PingRun::SynchronousPass() {
     char entry[MAX_PATH] = "";
     ReadAgentProtectedString("Update", "LastEntryProcessed", entry, sizeof(entry));
-    lastEntry_ = entry;
+    turns_ = UpdateTurns<HeldUpdate>(entry);
     total_ = processed_ + queue_.Count(SYNCHRONOUS);
     while (!ping_.Cancelled() && last_ != NO_INTERNET_CONN && last_ != NO_SERVER_CONN && last_ != OVERDUE_TOLD &&
            processed_ < total_) {
@@ -181,19 +178,8 @@ void PingRun::SynchronousPass() {
         if (EndsPass(last_)) break;
         if (last_ == UPDATE_FOUND) {  // the handler made its response Config's pending update
             found_ = true;
-            HeldUpdate pending = TakePending();
-            const FoundUpdateStep step = StepForFoundUpdate(lastEntry_, pending.serviceName, bool(same_), bool(other_));
-            if (step == FoundUpdateStep::PresentThis) break;
-            if (step == FoundUpdateStep::HoldAsNextAndStop) {
-                next_ = pending;
-                break;
-            }
-            if (step == FoundUpdateStep::HoldAsOther) other_ = pending;
-            if (step == FoundUpdateStep::HoldAsSame) same_ = pending;
-            if (step == FoundUpdateStep::DropAnother) {
-                config_.SetPendingUpdate(nullptr, std::string());
-                config_.SetBackgroundDownload(BackgroundDownload());
-            }
+            const HeldUpdate pending = TakePending();
+            if (turns_.Found(pending, pending.serviceName)) break;
             continue;
         }
         if (processed_ < total_) continue;
@@ -216,20 +202,12 @@ void PingRun::SynchronousPass() {
     }
 }
 
+// Config holds the chosen update (or none) for the presentation.
 void PingRun::ChooseUpdate() {
-    HeldUpdate pending = TakePending();
-    const UpdateChoice choice = vd::ChooseUpdate(bool(next_), bool(other_), bool(same_), bool(pending),
-                                                 pending.response.get() == same_.response.get());
-    const HeldUpdate* chosen = nullptr;
-    if (choice == UpdateChoice::Next) chosen = &next_;
-    if (choice == UpdateChoice::Other) chosen = &other_;
-    if (choice == UpdateChoice::Same) chosen = &same_;
-    if (chosen) {
-        config_.SetPendingUpdate(chosen->response.get(), chosen->serviceName);
-        config_.SetBackgroundDownload(chosen->record);
-    }
-    next_ = other_ = same_ = HeldUpdate();
-    if (choice != UpdateChoice::None && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
+    const HeldUpdate* chosen = turns_.Chosen();
+    config_.SetPendingUpdate(chosen ? chosen->response.get() : nullptr, chosen ? chosen->serviceName : std::string());
+    config_.SetBackgroundDownload(chosen ? chosen->record : BackgroundDownload());
+    if (chosen && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
 }
 
 void PingRun::PresentAlert() {
@@ -240,9 +218,7 @@ void PingRun::PresentAlert() {
     request.response = alert;
     char how[64] = "";
     if (alert->GetTag("AlertWindow", how, sizeof(how), '\n') && how[0] == '0') {
-        char eventId[2048] = "";
-        if (alert->GetTag("EventID", eventId, sizeof(eventId), '\n') && *eventId)
-            WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId, DWORD(strlen(eventId) + 1));
+        // The window records the alert's "AlertID" once it has taken the request.
         request.kind = PresentationKind::PingAlert;
         ping_.Present(request, WM_SHOW_PING_ALERT);
     } else {
@@ -268,7 +244,7 @@ void PingRun::PresentUpdate() {
             WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
             UpdateLog("Update presented immediately (manual mode).  Service: '%s'", service.c_str());
         }
-    } else if (background_ && record.complete() && QueueBackgroundDownload(record) == 0) {
+    } else if (background_ && QueueBackgroundDownload(record) == 0) {  // an incomplete record is refused, logged
         WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, service.c_str(), DWORD(service.size() + 1));
     } else {
         request.kind = PresentationKind::UpdateAlert;

@@ -53,20 +53,23 @@ CServerPing::~CServerPing() {
     vduilib_.reset();
 }
 
-bool CServerPing::LoadVduilib() {
+bool CServerPing::LoadVduilib(DWORD* lastError) {
     char directory[MAX_PATH];
     DWORD size = sizeof(directory);
     if (ModuleDirectory(directory, &size) != 0) {
+        *lastError = GetLastError();
         UpdateLogLine("ERROR!  GetApplicationDirectory failed!");
         return false;
     }
     const std::string path = std::string(directory) + "\\VdUILib.dll";
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        *lastError = GetLastError();
         UpdateLog("Could not find required file: '%s'", path.c_str());
         return false;
     }
     vduilib_.reset(LoadLibraryA(path.c_str()));
     if (!vduilib_) {
+        *lastError = GetLastError();
         UpdateLogLine("Error calling LoadLibrary()");
         return false;
     }
@@ -77,10 +80,12 @@ bool CServerPing::LoadVduilib() {
     showAlertWindow_ =
         reinterpret_cast<PFN_ShowAlertWindow>(reinterpret_cast<void*>(GetProcAddress(module, "ShowAlertWindow")));
     if (!init || (!showAlertWindowEx_ && !showAlertWindow_)) {
+        *lastError = GetLastError();
         UpdateLogLine("Error finding vduilib entrypoints.");
         return false;
     }
     if (init() != 0) {
+        *lastError = GetLastError();
         UpdateLogLine("Error calling InitVduilib.");
         return false;
     }
@@ -100,8 +105,9 @@ bool CServerPing::Init() {
     if (!cancelEvent_ || !presentationEvent_) return false;
     config_.cancelEvent = cancelEvent_.get();  // stops a running news download
     CTASK_AddUpdateTask(TASK_UPDATE_CHECK, false);
-    if (!LoadVduilib()) {
-        UpdateLog("ERROR!  Initialization of vduilib.dll failed! LastErr: %u", unsigned(GetLastError()));
+    DWORD lastError = 0;
+    if (!LoadVduilib(&lastError)) {
+        UpdateLog("ERROR!  Initialization of vduilib.dll failed! LastErr: %u", unsigned(lastError));
         return false;
     }
     return CreateUpdateWindow() && StartPingThread();

@@ -64,7 +64,9 @@ public:
     const ResourceModule& resources() const { return resources_; }
 
 private:
-    bool LoadVduilib();
+    // False (logged) on failure, with the failing step's system error, read
+    // before the log line is written.
+    bool LoadVduilib(DWORD* lastError);
     bool CreateUpdateWindow();
     void _ServerPingThreadProc();
 

@@ -31,10 +31,11 @@ constexpr uint32_t kDefaultDeadlineDays = 7;
 uint32_t ClampDelayMinutes(uint32_t stored, uint32_t fallback);
 uint32_t ClampDeadlineDays(uint32_t stored);
 
-// After a job was found invalid in this process the next one comes sooner.
+// A job made in place of one found invalid comes sooner; the jobs after it
+// take their kind's delay again.
 constexpr uint32_t kInvalidJobDelayMinutes = 5;
 // The delay of the next job: the kind's delay, plus random % 60 for an
-// update check, or 5 minutes after an invalid job.
+// update check, or 5 minutes in place of an invalid job.
 uint32_t NextDelayMinutes(int32_t kind, uint32_t kindDelay, bool previousJobInvalid, unsigned random);
 
 constexpr uint64_t kTicksPerMinute = 600000000ULL;

@@ -21,10 +21,6 @@ const char kNoSchedulerLine[] =
     "REGDB_E_CLASSNOTREG returned.  This means no scheduler is installed (user probably running IE4 or earlier, "
     "could be corrupted install).";
 
-// Set once a job was found unsound in this process: the next one then
-// comes after 5 minutes.
-volatile LONG g_previousJobInvalid = 0;
-
 std::string ResourceText(DWORD id) {
     ResourceModule resources;
     char text[512] = "";
@@ -58,12 +54,14 @@ unsigned RandomValue() {
     return unsigned(rand());
 }
 
-uint32_t DelayOfKind(int32_t kind) {
+// `replacesUnsound`: the new job takes the place of one found unsound in the
+// same call, and only that job comes sooner.
+uint32_t DelayOfKind(int32_t kind, bool replacesUnsound) {
     const TaskKindRule& rule = RuleOfKind(kind);
     // Every kind also makes sure the update interval is stored.
     const DWORD interval = UpdateDword("PingInterval", RuleOfKind(TASK_UPDATE_CHECK).defaultMinutes);
     const DWORD stored = kind == TASK_UPDATE_CHECK ? interval : UpdateDword(rule.delayValue, rule.defaultMinutes);
-    return NextDelayMinutes(kind, stored, g_previousJobInvalid != 0, kind == TASK_UPDATE_CHECK ? RandomValue() : 0);
+    return NextDelayMinutes(kind, stored, replacesUnsound, kind == TASK_UPDATE_CHECK ? RandomValue() : 0);
 }
 
 // A daily trigger repeating every 5 minutes for a day, starting `minutes`
@@ -187,14 +185,15 @@ HRESULT FillJob(ITask* task, const TaskDescription& description, const TASK_TRIG
     return file->Save(nullptr, TRUE);
 }
 
-// True when an existing job of that name is sound and stays.
-bool ExistingJobStays(ITaskScheduler* scheduler, const std::string& name) {
+enum class ExistingJob { Absent, Sound, Unsound };
+
+// Only a sound job of that name stays when the job is not to be replaced.
+ExistingJob JudgeExistingJob(ITaskScheduler* scheduler, const std::string& name) {
     ComPtr<ITask> existing = ActivateTask(scheduler, name);
-    if (!existing) return false;
-    if (!CTASK_IsInvalidTime(existing.get())) return true;
+    if (!existing) return ExistingJob::Absent;
+    if (!CTASK_IsInvalidTime(existing.get())) return ExistingJob::Sound;
     UpdateLog("Task has invalid trigger specification!  '%s'", name.c_str());
-    InterlockedExchange(&g_previousJobInvalid, 1);
-    return false;
+    return ExistingJob::Unsound;
 }
 
 // A job named by "TaskName" or by the bare prefix (older namings) goes; a
@@ -233,9 +232,10 @@ std::string Win9xJobNameNow(const std::string& prefix) {
 DWORD AddTaskNt(ITaskScheduler* scheduler, const TaskDescription& task, bool replace) {
     DeleteOlderJob(scheduler, task.prefix);
     const std::string name = GetExistingTaskName();
-    if (!replace && ExistingJobStays(scheduler, name)) return ERROR_SUCCESS;
+    const ExistingJob existing = replace ? ExistingJob::Absent : JudgeExistingJob(scheduler, name);
+    if (existing == ExistingJob::Sound) return ERROR_SUCCESS;
     TASK_TRIGGER trigger;
-    if (!BuildTrigger(DelayOfKind(task.kind), &trigger)) {
+    if (!BuildTrigger(DelayOfKind(task.kind, existing == ExistingJob::Unsound), &trigger)) {
         UpdateLogLine("Task has invalid trigger settings!");
         return kTaskFailed;
     }
@@ -244,9 +244,10 @@ DWORD AddTaskNt(ITaskScheduler* scheduler, const TaskDescription& task, bool rep
 }
 
 DWORD AddTask9x(ITaskScheduler* scheduler, const TaskDescription& task, bool replace) {
-    if (!replace && ExistingJobStays(scheduler, GetExistingTaskName())) return ERROR_SUCCESS;
+    const ExistingJob existing = replace ? ExistingJob::Absent : JudgeExistingJob(scheduler, GetExistingTaskName());
+    if (existing == ExistingJob::Sound) return ERROR_SUCCESS;
     TASK_TRIGGER trigger;
-    if (!BuildTrigger(DelayOfKind(task.kind), &trigger)) {
+    if (!BuildTrigger(DelayOfKind(task.kind, existing == ExistingJob::Unsound), &trigger)) {
         UpdateLogLine("Task has invalid trigger settings!");
         return kTaskFailed;
     }
@@ -395,12 +396,6 @@ DWORD CTASK_AddUpdateTask(int32_t kind, bool replace) {
     const DWORD running = EnsureSchedulerRuns();
     if (running != ERROR_SUCCESS) UpdateLogLine("ERROR!  Could not start task manager - user access denied.");
     return running;
-}
-
-DWORD ReplaceUpdateTaskAfter(DWORD minutes) {
-    const DWORD clamped = ClampDelayMinutes(minutes, RuleOfKind(TASK_REMIND_LATER).defaultMinutes);
-    WriteAgentProtected("Update", RuleOfKind(TASK_REMIND_LATER).delayValue, REG_DWORD, &clamped, sizeof(clamped));
-    return CTASK_AddUpdateTask(TASK_REMIND_LATER, true);
 }
 
 int DeleteSuiteTasks() {

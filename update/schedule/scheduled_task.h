@@ -25,9 +25,6 @@ struct TaskDescription {
 // sound existing job stays. Answers whether the scheduler service runs (0)
 // or could not be started (5); a job that could not be made is logged.
 DWORD CTASK_AddUpdateTask(int32_t kind, bool replace);
-// The job after the user's "remind me later": "RemindLater" set to
-// `minutes` (clamped like every delay), then the job replaced.
-DWORD ReplaceUpdateTaskAfter(DWORD minutes);
 
 DWORD CTASK_AddTask(const TaskDescription& task, bool replace);
 int CTASK_IsTaskOverdue();

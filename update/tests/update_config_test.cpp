@@ -1,9 +1,14 @@
+#include <windows.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "support/owners.h"
 #include "support/testing/registry_fixture.h"
 #include "support/settings.h"
+#include "update/update_log.h"
 #include "update_config.h"
 
 namespace {
@@ -22,13 +27,38 @@ TEST_F(ConfigTest, AutomaticCheckSettingDecidesBothSwitches) {
         vd::testing::DeleteSuiteTree();
         if (row.present) vd::WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &row.value, sizeof(row.value));
         vd::Config config;
-        EXPECT_EQ(config.Init(), 0);
+        config.Init();
         EXPECT_EQ(config.autoCheck, row.autoCheck);
         EXPECT_EQ(config.backgroundDownload, row.background);
         DWORD stored = 0;
         EXPECT_EQ(vd::ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored), 0);
         EXPECT_EQ(stored, row.present ? row.value : 3u);
     }
+}
+
+// Gives the "Update" key this access list (a user who may only read it).
+void SetUpdateKeyAccess(const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    vd::RegKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update", 0, WRITE_DAC, key.receive()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+}
+
+TEST_F(ConfigTest, DefaultThatCannotBeWrittenIsLoggedAndUsed) {
+    vd::UpdateLogLine("the log exists before the key is closed to writing");
+    SetUpdateKeyAccess("D:P(A;;0x20019;;;WD)(A;;0x40000;;;WD)");  // read, and change the list back
+    vd::Config config;
+    config.Init();
+    SetUpdateKeyAccess("D:P(A;;KA;;;WD)");
+    EXPECT_TRUE(config.autoCheck);
+    EXPECT_TRUE(config.backgroundDownload);
+    DWORD stored = 0;
+    EXPECT_NE(vd::ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored), 0) << "the write was refused";
+    EXPECT_TRUE(vd::testing::ResultLogContains(
+        "Update\\ResultLog", "ERROR!  The default \"AutoCheckUpd\" (3) could not be written (5); it is used all the same."));
 }
 
 TEST_F(ConfigTest, PendingResponsesAreHeldByReference) {

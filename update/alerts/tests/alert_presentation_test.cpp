@@ -11,6 +11,8 @@
 #include "outside/common/testing/stand_in_copy.h"
 #include "support/settings.h"
 #include "update/alerts/alert_sound.h"
+#include "update/alerts/page_presentation.h"
+#include "update/update_config.h"
 #include "update/alerts/tests/alert_fixture.h"
 #include "update/alerts/tests/browser_recorder.h"
 
@@ -80,6 +82,26 @@ TEST_F(AlertPresentationTest, AddressesThatAreNotWebPagesAreRefusedAndTheAlertEn
         EXPECT_TRUE(ResultLogContains(kLog, std::string("Error launching AlertActionURL!; URL: '") + url + "'"));
     }
     EXPECT_TRUE(browser_.Calls().empty());
+}
+
+TEST_F(AlertPresentationTest, SecurityAlertWithoutBodyNamesTheServiceOfTheUpdateHeld) {
+    Config config;
+    config.SetPendingUpdate(Answer("Status=0\n").get(), "VandrelNet Firewall");
+    struct Row { Config* config; std::string body; };
+    const Row rows[] = {
+        {&config, alerts::ModuleText(context_, 26, "VandrelNet Firewall")},
+        {nullptr, alerts::ModuleText(context_, 25)},  // no update held: the general text
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        context_.config = row.config;
+        ASSERT_EQ(PresentationState::Showing, Present(PresentationKind::SecurityAlert, "Status=0\nAlertWindow=1\n"));
+        HWND alert = FindWindowA(VDUI_ALERT_CLASS, nullptr);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(0u, AlertBody(alert).find(row.body)) << AlertBody(alert);
+        DestroyWindow(alert);
+        Pump();
+    }
 }
 
 TEST_F(AlertPresentationTest, IgnoreClosesTheUpdateAlertWithoutMarkingTheEntry) {
@@ -185,6 +207,7 @@ TEST_F(HtmlAlertTest, AlertPageOpensTheHostWindowAtTheDefaultSize) {
     for (const std::string& line : calls) order += line.substr(0, line.find(' ')) + " ";
     EXPECT_EQ("SetOption SetOption SetOption SetBaseDirectory CreateDialogWindow Advise Navigate ", order);
     EXPECT_TRUE(ResultLogContains(kLog, "UI_ShowPingAlert::_ShowAlertHtmlDlg succeeded for URL: http://127.0.0.1:9/alert.htm"));
+    EXPECT_EQ("EV-9", ProtectedString("Alert", "AlertID")) << "the window took the alert: it is recorded";
 }
 
 TEST_F(HtmlAlertTest, SlidingDialogIsPlacedBesideTheTaskbar) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/engine_window.h"
 #include "interfaces/html_host.h"
 #include "interfaces/suite_classes.h"
 #include "interfaces/vduilib.h"
@@ -157,6 +158,34 @@ TEST_F(AlertProgramTest, ScheduledRunShowsTheRedAlertAndItsSecondLinkOpensThePag
     EXPECT_FALSE(IsWindow(alert));
 }
 
+// Any process may ring the engine's doorbells: while the alert waits for the
+// user, none shows a second one, takes the request or ends it.
+TEST_F(AlertProgramTest, ForgedDoorbellsLeaveTheWaitingAlertAlone) {
+    Scenario(Lines({"Status=0", "EventID=EV-400", "AlertWindow=1", "Version=4.0", "AlertTitle=Worm outbreak",
+                    "ActionText1=Get the fix", "ActionURL1=http://127.0.0.1:9/fix", "Browser=1"}));
+    StartScheduledRun();
+    HWND alert = WaitForAlert();
+    ASSERT_TRUE(alert) << EngineLogText();
+    HWND window = WaitForWindow(VDUI_DIALOG_CLASS, Message(kEngineTitleId).c_str(), kRunMs);
+    ASSERT_TRUE(window);
+    for (UINT doorbell : {WM_SHOW_PING_ALERT, WM_NOTIFY_USER_UPDATE, WM_SHOW_SECURITY_ALERT, WM_SHOW_UPDATE_ALERT}) {
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(window, doorbell, 0, 0x1234, SMTO_ABORTIFHUNG, 5000, &answer)) << doorbell;
+    }
+    int alerts = 0;
+    for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, VDUI_ALERT_CLASS, nullptr)) != nullptr;) ++alerts;
+    EXPECT_EQ(alerts, 1);
+    EXPECT_FALSE(FindWindowA(html_host::kDialogClass, nullptr)) << "a page";
+    EXPECT_EQ("<absent>", ProtectedString("Alert", "AlertID"));
+
+    // The alert still waits, and its link still does its work.
+    ClickLink(alert, 0, 1);
+    EXPECT_TRUE(browser_.WaitForCall("http://127.0.0.1:9/fix", kRunMs)) << EngineLogText();
+    ASSERT_TRUE(EngineEnds());
+    EXPECT_EQ("EV-400", ProtectedString("Alert", "AlertID"));
+    EXPECT_FALSE(ResultLogContains(kEngineLog, "alert window(s) still open closed at the end")) << EngineLogText();
+}
+
 TEST_F(AlertProgramTest, HtmlAlertOpensTheHostWindowWhichOutlivesTheEngine) {
     WriteScenario(R"({"status": {"hub": "1", "kdr": "1"}, "files": {"/alert.htm": "<title>Outbreak</title>"},
                       "alert": )" +
@@ -175,6 +204,26 @@ TEST_F(AlertProgramTest, HtmlAlertOpensTheHostWindowWhichOutlivesTheEngine) {
     EXPECT_STREQ("Vandrel Bastion", title);
     EXPECT_EQ("EV-200", ProtectedString("Alert", "AlertID"));
     EXPECT_TRUE(host_.Running()) << "the page stays after the engine ended";
+}
+
+TEST_F(AlertProgramTest, AlertIdOf64CharactersComesBackInTheNextCheck) {
+    std::string id = "EV-";
+    while (id.size() < 64) id += char('0' + id.size() % 10);
+    Scenario(Lines({"Status=0", "EventID=" + id, "AlertWindow=0", "AlertURL=http://127.0.0.1:9/alert", "Browser=1"}));
+    StartScheduledRun();
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
+    EXPECT_TRUE(browser_.WaitForCall("http://127.0.0.1:9/alert", kRunMs));
+    EXPECT_EQ(id, ProtectedString("Alert", "AlertID"));
+
+    ClearRequests();
+    Scenario("");
+    StartScheduledRun();
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
+    bool told = false;
+    for (const std::string& request : RequestLines())
+        told |= request.find(kAlertPath) != std::string::npos &&
+                request.find("[\"EventID\", \"" + id + "\"]") != std::string::npos;
+    EXPECT_TRUE(told) << "the next alert check names the alert shown last";
 }
 
 TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {

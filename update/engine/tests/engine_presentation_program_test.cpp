@@ -249,6 +249,30 @@ TEST_F(EnginePresentationTest, UpdateWithoutAWebDownloadAddressIsAlertedAndClosi
     EXPECT_EQ(ProtectedString("Update", "LastEntryProcessed"), "<absent>");
 }
 
+TEST_F(EnginePresentationTest, UpdateWithoutADownloadAddressIsAlertedNotQueuedUnderAnEarlierOnes) {
+    const std::vector<std::string> order = QueueOrder();
+    ASSERT_EQ(order.size(), 3u);
+    // A's update names its download, B's (found after A's, presented since A had its turn) none.
+    const std::string a = order[0], b = order[1];
+    WriteScenario("{\"status\": {\"hub\": \"1\", \"" + a + "\": \"0\", \"" + b + "\": \"0\", \"" + order[2] +
+                  "\": \"1\"}, \"extra\": {\"" + a + "\": \"BkgndUpdUrl=" + DownloadUrl(a) + "\\n\"}}");
+    const std::string last = NameOf(a);
+    WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, last.c_str(), DWORD(last.size() + 1));
+    Handle engine = Start("/Schedule");
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(WaitFor([] { return FindWindowA(VDUI_ALERT_CLASS, nullptr) != nullptr; }, kRunMs)) << EngineLogText();
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "Invalid parameters for QueueBackgroundDownload")) << EngineLogText();
+    EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
+    HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
+    ASSERT_TRUE(window);
+    DWORD code = STILL_ACTIVE;
+    CloseAndTime(window, engine.get(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(ResultLogContains(kEngineLog, std::string("Update alert presented (schedule mode).  Service: '") +
+                                                  NameOf(b) + "'"))
+        << EngineLogText();
+}
+
 TEST_F(EnginePresentationTest, ManualCheckOffersTheDownloadedUpdateAndInstallsThatOne) {
     WriteManagerQueue({{"kdr-1", update_manager::kReady}, {"twl-2", update_manager::kReady}});
     Handle engine = Start("/Manual");

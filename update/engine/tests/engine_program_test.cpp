@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 
 #include "interfaces/engine_window.h"
 #include "interfaces/suite_classes.h"
 #include "interfaces/vduilib.h"
+#include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "support/testing/adf_files.h"
@@ -181,8 +184,13 @@ TEST_F(EngineProgramTest, SecondManualStartHandsOverAndExits) {
     DWORD_PTR answer = 0;
     EXPECT_TRUE(SendMessageTimeoutA(window, WM_IDENTIFY, kIdentifyCookie, 0, SMTO_BLOCK, 5000, &answer));
     EXPECT_EQ(answer, kIdentifyCookie);
-    // A doorbell without a pending request is ignored.
-    EXPECT_EQ(SendMessageA(window, WM_SHOW_UPDATE_ALERT, 0, 0x1234), 1);
+    // Doorbells without a pending request show nothing (one rung while a
+    // request waits: the alert program tests).
+    for (UINT doorbell : {WM_SHOW_PING_ALERT, WM_NOTIFY_USER_UPDATE, WM_SHOW_SECURITY_ALERT, WM_SHOW_UPDATE_ALERT})
+        SendMessageA(window, doorbell, 0, 0x1234);
+    EXPECT_FALSE(FindWindowA(VDUI_ALERT_CLASS, nullptr));
+    EXPECT_EQ(ControlText(window, kStatusTextId), Message(10));
+    EXPECT_FALSE(ResultLogContains(kEngineLog, "Update presented immediately")) << EngineLogText();
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(first.get(), kRunMs), 0u);
 }
@@ -337,6 +345,120 @@ TEST_F(EngineProgramTest, UninstallClosesTheEngineAndLeavesNoSuiteJobNorRunValue
     for (const std::string& job : jobs) EXPECT_FALSE(IsSuiteJobName(job, prefix_)) << job;
     EXPECT_NE(std::find(jobs.begin(), jobs.end(), kOtherJob), jobs.end());
     EXPECT_FALSE(RunValueExists());
+}
+
+// The engine as Wine shows it a Windows version of its own choosing.
+class EngineVersion {
+public:
+    explicit EngineVersion(const char* version) {
+        RegKey key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.receive(), nullptr) ==
+            ERROR_SUCCESS)
+            RegSetValueExA(key.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                           DWORD(strlen(version) + 1));
+    }
+    ~EngineVersion() { RegDeleteKeyA(HKEY_CURRENT_USER, kKey); }
+    EngineVersion(const EngineVersion&) = delete;
+    EngineVersion& operator=(const EngineVersion&) = delete;
+
+private:
+    static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\VdUpdate.exe";
+};
+
+// The system agent's window, as the 9x scheduler shows it while it runs.
+class SystemAgentWindow {
+public:
+    SystemAgentWindow() {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "SAGEWINDOWCLASS";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowA("SAGEWINDOWCLASS", "SYSTEM AGENT COM WINDOW", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    }
+    ~SystemAgentWindow() {
+        DestroyWindow(window_);
+        UnregisterClassA("SAGEWINDOWCLASS", GetModuleHandleA(nullptr));
+    }
+    SystemAgentWindow(const SystemAgentWindow&) = delete;
+    SystemAgentWindow& operator=(const SystemAgentWindow&) = delete;
+    explicit operator bool() const { return window_ != nullptr; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// Windows 9x keeps one job per machine under a stamped name the engine
+// remembers, and its scheduler is a program (the system agent) the engine
+// starts when its window is missing.
+TEST_F(EngineProgramTest, Win98EngineKeepsAStampedJobAndStartsTheSystemAgent) {
+    EngineVersion win98("win98");
+    // The agent's program, found in the engine's working folder.
+    const std::string agent = folder_.path() + "\\mstask.exe";
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\VdRecorder.exe").c_str(), agent.c_str(), FALSE));
+    const std::string started = agent + ".calls";
+    struct Row { bool agentRuns; bool agentStarted; };
+    const Row rows[] = {{false, true}, {true, false}};
+    std::string firstName;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.agentRuns ? "the system agent runs" : "no system agent");
+        DeleteFileA(started.c_str());
+        std::unique_ptr<SystemAgentWindow> window;
+        if (row.agentRuns) window = std::make_unique<SystemAgentWindow>();
+        Handle engine = StartProcess("\"" + Engine() + "\" /Unknown", folder_.path().c_str());
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+
+        const std::string name = ProtectedString("Update", "TaskName");
+        ASSERT_EQ(name.size(), prefix_.size() + 15) << name;
+        EXPECT_EQ(name.compare(0, prefix_.size() + 1, prefix_ + " "), 0) << name;
+        EXPECT_TRUE(std::all_of(name.end() - 14, name.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); }));
+        if (firstName.empty()) firstName = name;
+        EXPECT_EQ(name, firstName) << "the sound job stays";
+        const SavedJob job = ReadJob(name);
+        ASSERT_TRUE(job.found) << EngineLogText();
+        EXPECT_EQ(job.parameters, "/Schedule");
+        EXPECT_EQ(job.flags, 0u) << "no logon flag on 9x";
+        EXPECT_GE(job.StartsInMinutes(), 239.0);
+        // A start it should not have made would show within the bound as well.
+        EXPECT_EQ(WaitFor([&] { return GetFileAttributesA(started.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                          row.agentStarted ? kRunMs : 3000),
+                  row.agentStarted);
+        EXPECT_FALSE(ResultLogContains(kEngineLog, "ERROR!  Could not start task manager - user access denied."));
+    }
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "Task: UpdateCheck"));
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "Success saved new task: '" + firstName + "'"));
+}
+
+// VduiLib.dll missing, or without what the engine calls: the failure's
+// system error is the one logged.
+TEST_F(EngineProgramTest, EngineWithoutAUsableUiLibraryLogsWhyAndEnds) {
+    const std::string engine = folder_.path() + "\\VdUpdate.exe";
+    ASSERT_TRUE(CopyFileA(Engine().c_str(), engine.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\BnRes.dll").c_str(), (folder_.path() + "\\BnRes.dll").c_str(), FALSE));
+    struct Row { const char* what; const char* library; const char* line; DWORD error; };
+    const Row rows[] = {
+        {"missing", nullptr, "Could not find required file: '", ERROR_FILE_NOT_FOUND},
+        {"no entry points", "BnRes.dll", "Error finding vduilib entrypoints.", ERROR_PROC_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteSuiteTree();
+        const std::string library = folder_.path() + "\\VdUILib.dll";
+        DeleteFileA(library.c_str());
+        if (row.library) {
+            ASSERT_TRUE(CopyFileA((BinDir() + "\\" + row.library).c_str(), library.c_str(), FALSE));
+        }
+        DWORD code = 1;
+        ASSERT_TRUE(RunProcess("\"" + engine + "\" /Manual", kRunMs, &code));
+        EXPECT_EQ(code, 0u);
+        EXPECT_TRUE(ResultLogContains(kEngineLog, row.line)) << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  Initialization of vduilib.dll failed! LastErr: " +
+                                                      std::to_string(row.error)))
+            << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  Initialization failed!"));
+    }
 }
 
 }  // namespace

@@ -64,30 +64,14 @@ TEST(EngineRules, OnlyUpdateChecksThatReachedTheServerCountAsContact) {
     }
 }
 
-// Replays the synchronous pass's holding over a queue of services with
-// updates and gives the one presented.
+// The service presented after updates were found for `updates`, in queue
+// order, the way the synchronous pass meets them.
 std::string Presented(const std::string& lastEntry, const std::vector<std::string>& updates) {
-    std::string same, other, next, pending;
-    for (const std::string& service : updates) {
-        pending = service;
-        const FoundUpdateStep step = StepForFoundUpdate(lastEntry, service, !same.empty(), !other.empty());
-        if (step == FoundUpdateStep::PresentThis) break;
-        if (step == FoundUpdateStep::HoldAsNextAndStop) {
-            next = service;
-            break;
-        }
-        if (step == FoundUpdateStep::HoldAsOther) other = service;
-        if (step == FoundUpdateStep::HoldAsSame) same = service;
-        if (step == FoundUpdateStep::DropAnother) pending.clear();
-    }
-    switch (ChooseUpdate(!next.empty(), !other.empty(), !same.empty(), !pending.empty(), pending == same)) {
-    case UpdateChoice::Next: return next;
-    case UpdateChoice::Other: return other;
-    case UpdateChoice::Same: return same;
-    case UpdateChoice::Pending: return pending;
-    case UpdateChoice::None: break;
-    }
-    return "<none>";
+    UpdateTurns<std::string> turns(lastEntry);
+    for (const std::string& service : updates)
+        if (turns.Found(service, service)) break;
+    const std::string* chosen = turns.Chosen();
+    return chosen ? *chosen : "<none>";
 }
 
 TEST(EngineRules, ApplicationsWithUpdatesTakeTurns) {

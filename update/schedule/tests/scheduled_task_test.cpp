@@ -166,15 +166,100 @@ TEST_F(ScheduledTaskTest, DeleteSuiteTasksRemovesEverySuiteJobAndNothingElse) {
     DeleteJob(prefix_ + " Helper");
 }
 
-TEST_F(ScheduledTaskTest, RemindLaterStoresTheChoiceAndMovesTheJob) {
-    EXPECT_EQ(ReplaceUpdateTaskAfter(30), 0u);
-    DWORD stored = 0;
-    ASSERT_EQ(ReadAgentProtectedDword("Update", "RemindLater", &stored), 0);
-    EXPECT_EQ(stored, 30u);
-    const SavedJob job = ReadJob(name_);
-    ASSERT_TRUE(job.found);
-    EXPECT_GE(job.StartsInMinutes(), 29.0);
-    EXPECT_LE(job.StartsInMinutes(), 30.0);
+TEST_F(ScheduledTaskTest, OnlyTheJobInPlaceOfAnUnsoundOneComesAfterFiveMinutes) {
+    // One process: an unsound job found earlier must not shorten the jobs after it.
+    ASSERT_TRUE(CraftJob(name_, "C:\\crafted.exe", -60));
+    ASSERT_EQ(CTASK_AddTask(Description(TASK_UPDATE_CHECK), false), 0u);
+    EXPECT_LE(ReadJob(name_).StartsInMinutes(), 5.0);
+    struct Row { int32_t kind; const char* value; DWORD stored; double low, high; };
+    const Row rows[] = {
+        {TASK_REMIND_LATER, "RemindLater", 30, 29, 30},  // the user's choice, as the remind-later link makes it
+        {TASK_UPDATE_CHECK, "PingInterval", 240, 239, 299},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        WriteUpdateDword(row.value, row.stored);
+        EXPECT_EQ(CTASK_AddUpdateTask(row.kind, true), 0u);
+        const SavedJob job = ReadJob(name_);
+        ASSERT_TRUE(job.found);
+        EXPECT_GE(job.StartsInMinutes(), row.low);
+        EXPECT_LE(job.StartsInMinutes(), row.high);
+    }
+}
+
+// A job that cannot be saved: a folder holds its file's name.
+TEST_F(ScheduledTaskTest, JobThatCouldNotBeMadeIsLoggedAndTheSchedulerStillAnswers) {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string file = std::string(windows) + "\\tasks\\" + name_ + ".job";
+    const char kLine[] = "ERROR!  The update task could not be created.";
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "free");
+        DeleteSuiteTree();
+        RemoveSuiteJobs();
+        if (blocked) {
+            ASSERT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+        }
+        EXPECT_EQ(CTASK_AddUpdateTask(TASK_UPDATE_CHECK, true), 0u) << "the scheduler runs either way";
+        EXPECT_EQ(ResultLogContains("Update\\ResultLog", kLine), blocked);
+        EXPECT_EQ(ReadJob(name_).found, !blocked);
+        RemoveDirectoryA(file.c_str());
+    }
+}
+
+// A job whose only trigger cannot be read.
+class UnreadableTriggerTask : public ITask {
+public:
+    HRESULT WINAPI QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG WINAPI AddRef() override { return 1; }
+    ULONG WINAPI Release() override { return 1; }
+    HRESULT WINAPI GetTriggerCount(WORD* count) override { *count = 1; return S_OK; }
+    HRESULT WINAPI GetTrigger(WORD, ITaskTrigger** trigger) override { *trigger = nullptr; return E_FAIL; }
+    HRESULT WINAPI CreateTrigger(WORD*, ITaskTrigger**) override { return E_NOTIMPL; }
+    HRESULT WINAPI DeleteTrigger(WORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetTriggerString(WORD, LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetRunTimes(const LPSYSTEMTIME, const LPSYSTEMTIME, WORD*, LPSYSTEMTIME*) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetNextRunTime(SYSTEMTIME*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetIdleWait(WORD, WORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetIdleWait(WORD*, WORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI Run() override { return E_NOTIMPL; }
+    HRESULT WINAPI Terminate() override { return E_NOTIMPL; }
+    HRESULT WINAPI EditWorkItem(HWND, DWORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetMostRecentRunTime(SYSTEMTIME*) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetStatus(HRESULT*) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetExitCode(DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetComment(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetComment(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetCreator(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetCreator(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetWorkItemData(WORD, BYTE[]) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetWorkItemData(WORD*, BYTE**) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetErrorRetryCount(WORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetErrorRetryCount(WORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetErrorRetryInterval(WORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetErrorRetryInterval(WORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetFlags(DWORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetFlags(DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetAccountInformation(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetAccountInformation(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetApplicationName(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetApplicationName(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetParameters(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetParameters(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetWorkingDirectory(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetWorkingDirectory(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetPriority(DWORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetPriority(DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetTaskFlags(DWORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetTaskFlags(DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetMaxRunTime(DWORD) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetMaxRunTime(DWORD*) override { return E_NOTIMPL; }
+};
+
+TEST_F(ScheduledTaskTest, JobWhoseTriggerCannotBeReadIsUnsound) {
+    UnreadableTriggerTask task;
+    EXPECT_EQ(CTASK_IsInvalidTime(&task), 1);
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "Could not read the task trigger. Task replaced"));
 }
 
 }  // namespace
