@@ -160,17 +160,30 @@ private:
 
 bool SameText(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
 
+AppTabInfo* EntryWithId(AppTabList* list, const std::string& id) {
+    for (auto& entry : *list)
+        if (SameText(entry.second.appId, id)) return &entry.second;
+    return nullptr;
+}
+
 void ReadAppsPass(AppTabList* list) {
     LONG next = 0;
     for (const std::string& name : SubkeysOf("Apps")) {
         const std::string sub = "Apps\\" + name;
         const DWORD longest = LongestValue(sub);
         if (!longest) continue;
-        // A subkey that reads into an entry already listed replaces it only
-        // when it passes every rule; a failing one leaves the entry as it was.
+        // A subkey named after an entry already listed reads into that entry:
+        // it replaces it only when it passes every rule and its id is no other
+        // entry's; a failing one leaves the entry as it was.
         AppTabInfo app;
         if (!AppReader(sub, longest + 1).Read(&app)) continue;
-        if (FindApp(*list, app.appId)) continue;  // the first of two equal ids wins
+        AppTabInfo* named = EntryWithId(list, name);
+        const AppTabInfo* sameId = FindApp(*list, app.appId);
+        if (named) {
+            if (!sameId || sameId == named) *named = std::move(app);
+            continue;
+        }
+        if (sameId) continue;  // another subkey's entry with this id came first and stays
         (*list)[next++] = std::move(app);
     }
 }
@@ -206,10 +219,7 @@ bool NamesExistingFile(const std::string& path) {
 }
 
 const AppTabInfo* FindApp(const AppTabList& list, const std::string& id) {
-    if (id.empty()) return nullptr;
-    for (const auto& entry : list)
-        if (SameText(entry.second.appId, id)) return &entry.second;
-    return nullptr;
+    return id.empty() ? nullptr : EntryWithId(const_cast<AppTabList*>(&list), id);
 }
 
 DWORD LoadAppTabs(AppTabList* list) {

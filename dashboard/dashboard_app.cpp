@@ -55,7 +55,8 @@ void DashboardApp::DestroyMainWindow() {
     while (!controllers_.empty()) {
         std::unique_ptr<CommandController> controller = std::move(controllers_.begin()->second);
         controllers_.erase(controllers_.begin());
-        controller->Stop();
+        // A controller whose thread would not end stays allocated: the process is ending.
+        if (controller->Stop() == ERROR_TIMEOUT) controller.release();
     }
     if (window_) DestroyWindow(window_);
     window_ = nullptr;

@@ -5,7 +5,6 @@
 
 #include "dashboard/app_tabs.h"
 #include "netmonitor/connection_monitor.h"
-#include "dashboard/security_index_link.h"
 #include "support/owners.h"
 #include "support/wide_text.h"
 
@@ -131,22 +130,6 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE GetSecurityIndex(BSTR appId, VARIANT* result) override {
-        try {
-            if (!result) return E_INVALIDARG;
-            VariantInit(result);
-            if (!index_) index_ = OpenSecurityIndex();
-            LONG score = 0;
-            if (index_ && index_->Score(appId ? Narrow(appId) : std::string(), &score)) {
-                V_VT(result) = VT_I4;
-                V_I4(result) = score;
-            }
-            return S_OK;
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-    }
-
 private:
     ~DashboardObject() = default;
 
@@ -166,7 +149,6 @@ private:
     std::string defaultNews_;
     bool hasLogo_ = false;
     std::string logo_;
-    std::unique_ptr<SecurityIndexLink> index_;
 };
 
 }  // namespace

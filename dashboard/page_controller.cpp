@@ -96,7 +96,7 @@ DWORD DashboardPageController::Navigate(const std::string& url) {
 DWORD DashboardPageController::OnFinished(DWORD_PTR) { return 0; }
 
 DWORD DashboardPageController::Stop() {
-    if (host_ && cookie_) host_->Unadvise(cookie_);
+    // The host's second method is never called: the sink goes with the host's window.
     cookie_ = 0;
     host_.reset();
     sink_.reset();

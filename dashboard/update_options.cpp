@@ -10,6 +10,11 @@ namespace vd::dash {
 
 namespace {
 
+// How long the end of the program waits for the dialog thread: long enough
+// for an accepted change to reach the update manager, which may first have
+// to start.
+constexpr DWORD kEndDialogWaitMs = 15000;
+
 // Starts "<program folder>\VdUpdate.exe /Manual"; a failed start is not reported.
 void StartManualUpdate(const std::string& programDir) { StartProcess(QuotedProgram(programDir + "\\VdUpdate.exe") + " /Manual"); }
 
@@ -59,6 +64,14 @@ INT_PTR CALLBACK OptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     HWND front = controller->frontDialog();
                     BringToFront(front ? front : dialog);
                 }
+                return TRUE;
+            case WM_DASH_END_DIALOG:
+                // Each modal loop ends once the one above it has returned.
+                if (controller)
+                    for (HWND front = controller->frontDialog(); front && front != dialog;
+                         front = GetWindow(front, GW_OWNER))
+                        SendMessageA(front, WM_COMMAND, IDCANCEL, 0);
+                EndDialog(dialog, IDC_UPDATE_CLOSE);
                 return TRUE;
             case WM_DESTROY:
                 // The main thread must never post to a window that is gone.
@@ -126,7 +139,14 @@ DWORD UpdateOptionsController::RunDialog() {
 }
 
 DWORD UpdateOptionsController::Stop() {
-    // The thread has posted its end; it lets go of the program's count right after.
+    // Usually the thread has posted its end and lets go of the program's
+    // count right after. When the program ends first (a WM_QUIT from
+    // anywhere), its dialogs are closed and a change already accepted is
+    // written and handed on before the thread may go with the process.
+    if (!thread_.Join(0)) {
+        if (HWND dialog = dialog_.load()) PostMessageA(dialog, WM_DASH_END_DIALOG, 0, 0);
+        if (!thread_.Join(kEndDialogWaitMs)) return ERROR_TIMEOUT;
+    }
     thread_ = WorkerThread();
     startEvent_.reset();
     return 0;
@@ -138,8 +158,9 @@ DWORD UpdateOptionsController::Show(LONG) {
 }
 
 DWORD UpdateOptionsController::Activate() {
-    if (HWND dialog = dialog_.load()) PostMessageA(dialog, WM_DASH_ACTIVATE_DIALOG, 0, 0);
-    return 0;
+    HWND dialog = dialog_.load();
+    if (!dialog) return ERROR_INVALID_WINDOW_HANDLE;
+    return PostMessageA(dialog, WM_DASH_ACTIVATE_DIALOG, 0, 0) ? 0 : GetLastError();
 }
 
 DWORD UpdateOptionsController::OnFinished(DWORD_PTR) { return 0; }

@@ -57,8 +57,11 @@ public:
     ~UpdateOptionsController() override;
 
     DWORD Start() override;
+    // Ends a dialog thread still running (bounded); ERROR_TIMEOUT when it did not end.
     DWORD Stop() override;
+    // The tab is ignored; always 0.
     DWORD Show(LONG tab) override;
+    // 0 when the dialog was asked forward, else why not (no dialog open).
     DWORD Activate() override;
     DWORD OnFinished(DWORD_PTR result) override;
     virtual DWORD RunDialog();

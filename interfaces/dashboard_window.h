@@ -35,6 +35,9 @@ constexpr UINT WM_DASH_COMMAND = WM_USER + 701;         // a command waits in th
 constexpr UINT WM_DASH_DIALOG_DONE = WM_USER + 702;     // wParam: command code of the dialog (4001)
 // Posted to the update options dialog: bring it (or its open settings dialog) forward.
 constexpr UINT WM_DASH_ACTIVATE_DIALOG = WM_USER + 703;
+// Posted to the update options dialog when the program ends: its open dialogs
+// close as their cancel buttons would, innermost first, and then it closes.
+constexpr UINT WM_DASH_END_DIALOG = WM_USER + 704;
 
 // Results of the dashboard's own steps.
 constexpr DWORD DASH_ERR_NO_MEMORY = 24577;      // out of memory; also an unknown command

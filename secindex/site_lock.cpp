@@ -10,13 +10,13 @@
 #include <string>
 
 #include "domain_rule.h"
+#include "interfaces/secindex_container.h"
 #include "support/wide_text.h"
 #include "vdscindx.h"
 
 namespace vd::secindex {
 
 const wchar_t kContainerAccessKey[] = L"{6F3A1C85-7D2E-45c9-8A5F-0060B3C4D9E1}";
-const char kTrustedContainerText[] = "{7E2A9F40-1B6D-4c58-93A1-6D0E8B2F7C35}";
 
 namespace {
 

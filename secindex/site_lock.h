@@ -10,7 +10,6 @@
 namespace vd::secindex {
 
 extern const wchar_t kContainerAccessKey[];     // SetHostNames' container object name
-extern const char kTrustedContainerText[];      // what a trusted container answers
 
 class SiteLock {
 public:

@@ -23,11 +23,10 @@ BSTR FirstQueuedItem(SAFEARRAY* items) {
 HRESULT GetFirstQueuedItem(IVdUpdateManager* manager, Bstr* item) {
     if (!manager || !item) return E_POINTER;
     item->reset();
-    VARIANT list;
-    VariantInit(&list);
+    SAFEARRAY* list = nullptr;
     const HRESULT hr = manager->GetQueuedItems(&list);
-    if (SUCCEEDED(hr) && V_VT(&list) == (VT_ARRAY | VT_VARIANT)) item->reset(FirstQueuedItem(V_ARRAY(&list)));
-    VariantClear(&list);
+    if (SUCCEEDED(hr)) item->reset(FirstQueuedItem(list));
+    if (list) SafeArrayDestroy(list);
     if (FAILED(hr)) return hr;
     return *item ? S_OK : S_FALSE;
 }

@@ -13,9 +13,9 @@ namespace vd {
 // non-empty array of VARIANTs whose first element is a string. Null otherwise.
 BSTR FirstQueuedItem(SAFEARRAY* items);
 
-// Asks the manager for its queue list: S_OK with the first item, S_FALSE
-// when the queue is empty or its list is not as described above, else the
-// call's failure.
+// Asks the manager for its queue list (destroyed here): S_OK with the first
+// item, S_FALSE when the queue is empty or its list is not as described
+// above, else the call's failure.
 HRESULT GetFirstQueuedItem(IVdUpdateManager* manager, Bstr* item);
 
 }  // namespace vd

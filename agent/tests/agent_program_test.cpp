@@ -166,6 +166,8 @@ TEST_F(AgentProgramTest, OptionsDisableScreensAndSignalTheInstaller) {
     HANDLE agent = StartRunning("C:/NOSPLASH -nowow /event:VdAgentTestEvent");
     EXPECT_EQ(WaitForSingleObject(event.get(), kStartMs), WAIT_OBJECT_0);
     EXPECT_TRUE(LogHas("g_bSplashScreen is FALSE, skipping splash screen"));
+    // Without the splash the previous agent is still removed, once, before the installer hears.
+    EXPECT_EQ(suite_.Calls("vdback.dll"), std::vector<std::string>{suite_.shortDir()});
     EXPECT_FALSE(LogHas("Before calling ShowWoWWizard."));
     EXPECT_TRUE(LogHas("VIS event(VdAgentTestEvent) needs to be set, Agent has started and WoW screen is just finished."));
     EXPECT_TRUE(LogHas("SetEvent(VdAgentTestEvent) for VIS is called."));

@@ -141,6 +141,28 @@ TEST_F(DashboardObjectTest, ListsAcceptedApplicationsInOrder) {
     EXPECT_EQ(InfoOf(L"gxe", L"AppId"), "(empty)");
 }
 
+TEST_F(DashboardObjectTest, ASubkeyNamedAfterAListedIdReadsIntoItsEntry) {
+    struct Row { const char* what; const char* id; const char* breaks; const char* tabText; };
+    const Row rows[] = {
+        {"complete: replaces the entry in its place", "KDR", nullptr, "Scanner tab"},
+        {"fails a rule: the entry stays as it was", "KDR", "AppName", "AntiVirus tab"},
+        {"carries another entry's id: the entry stays", "TWL", nullptr, "AntiVirus tab"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vd::testing::DeleteSuiteTree();
+        FullApp("A_ANTIVIRUS", "KDR", "AntiVirus");
+        FullApp("B_FIREWALL", "TWL", "Firewall");
+        FullApp("KDR", row.id, "Scanner");  // enumerated after both
+        if (row.breaks) Text("Apps\\KDR", row.breaks, "");
+        Create();
+        ASSERT_EQ(Count(), 2);
+        EXPECT_EQ(InfoAt(0, L"AppId"), "KDR");
+        EXPECT_EQ(InfoAt(0, L"TabText"), row.tabText);
+        EXPECT_EQ(InfoAt(1, L"TabText"), "Firewall tab");
+    }
+}
+
 TEST_F(DashboardObjectTest, RulesDropIncompleteApplications) {
     struct Row { const char* what; const char* value; const char* replacement; bool listed; };
     const Row rows[] = {
@@ -338,12 +360,16 @@ TEST_F(DashboardObjectTest, ScriptsCallThroughTheDispatchInterface) {
 
     struct Row { const wchar_t* name; DISPID id; };
     for (const Row& row : {Row{L"NumberOfApplications", 1}, Row{L"getapplicationinfo", 2}, Row{L"ShowUpdateUI", 3},
-                           Row{L"GetOEMInfo", 4}, Row{L"GetInternetConnectedState", 5}, Row{L"GetSecurityIndex", 6}}) {
+                           Row{L"GetOEMInfo", 4}, Row{L"GetInternetConnectedState", 5}}) {
         LPOLESTR name = const_cast<LPOLESTR>(row.name);
         DISPID id = 0;
         EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
         EXPECT_EQ(id, row.id) << Narrow(row.name);
     }
+    // The security index is the page's own object, judged by its site lock.
+    LPOLESTR indexName = const_cast<LPOLESTR>(L"GetSecurityIndex");
+    DISPID indexId = 0;
+    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &indexName, 1, 0, &indexId), DISP_E_UNKNOWNNAME);
 
     // GetApplicationInfo(0, "AppName") as a script calls it: arguments in reverse order.
     Bstr type(SysAllocString(L"AppName"));

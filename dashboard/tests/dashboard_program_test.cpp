@@ -134,6 +134,15 @@ protected:
         Number("Update", "AssumeConnected", 1);
     }
 
+    // One downloaded item, "KDR-2026-12", waits in the manager's queue.
+    void QueueOneDownload() const {
+        Handle queue(CreateFileA(manager_->FilePath(update_manager::kQueueFileName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, 0, nullptr));
+        const std::string text = "next=2\r\nKDR-2026-12\t8004\tKDR\tC:\\kdr.adf\thttp://127.0.0.1/kdr.exe\r\n";
+        DWORD written = 0;
+        WriteFile(queue.get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
+
     std::vector<std::string> HostCalls() const { return host_->Lines(html_host::kCallLogName); }
     std::vector<std::string> PageLog() const { return host_->Lines(html_host::kPageLogName); }
     std::vector<std::string> ManagerCalls() const { return manager_->Lines(update_manager::kCallLogName); }
@@ -208,21 +217,16 @@ TEST_F(DashboardProgramTest, AgentEntriesOpenThePageOnTheirTabAndRenavigateIt) {
     EXPECT_TRUE(WaitFor([&] { return CountLines(HostCalls(), "ActivateWindow") >= 3; }, kWaitMs));
     EXPECT_EQ(CountLines(HostCalls(), "Navigate"), 2);
 
-    // Closing the page ends the dashboard.
+    // Closing the page ends the dashboard, which leaves the host's sinks alone.
     vd::testing::CloseWindowsOfClass(html_host::kDialogClass);
     EXPECT_TRUE(WaitFor([] { return CountProcesses("VdDash.exe") == 0; }, kWaitMs));
+    EXPECT_EQ(CountLines(HostCalls(), "Unadvise"), 0) << Joined(HostCalls());
     vd::agent::testing::StopAgent(agent.get());
 }
 
 TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     // A queued background download waits in the manager; background download is on.
-    {
-        Handle queue(CreateFileA(manager_->FilePath(update_manager::kQueueFileName).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, 0, nullptr));
-        const std::string text = "next=2\r\nKDR-2026-12\t8004\tKDR\tC:\\kdr.adf\thttp://127.0.0.1/kdr.exe\r\n";
-        DWORD written = 0;
-        WriteFile(queue.get(), text.data(), DWORD(text.size()), &written, nullptr);
-    }
+    QueueOneDownload();
     Number("Update", "AutoCheckUpd", 3);
     Handle dashboard = StartDashboard("/update");
     HWND options = WaitForOptions();
@@ -243,6 +247,16 @@ TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     EXPECT_TRUE(Contains(calls, "GetQueuedItems"));
     EXPECT_TRUE(Contains(calls, "ProcessItem item=\"KDR-2026-12\" removed=1"));
 
+    // Back from 1 to 3: background download switched on, so the manager is not asked.
+    testing::ClickControl(options, 1001);
+    settings = WaitForDialog(Message(1007).c_str(), 5134);
+    ASSERT_NE(settings, nullptr);
+    testing::ClickControl(settings, 5134);
+    testing::ClickControl(settings, 1002);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, kWaitMs));
+    EXPECT_TRUE(WaitFor([&] { return ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored) == 0 && stored == 3; },
+                        kWaitMs));
+
     // "Update now" starts the update engine in manual mode and closes the options.
     testing::ClickControl(options, 1000);
     EXPECT_TRUE(WaitFor([&] { return !suite_->Calls("VdUpdate.exe").empty(); }, kWaitMs));
@@ -250,6 +264,31 @@ TEST_F(DashboardProgramTest, UpdateSettingsTakeEffectAndHandTheQueueBack) {
     ASSERT_FALSE(engine.empty());
     EXPECT_EQ(engine[0], "\"" + suite_->shortDir() + "\\VdUpdate.exe\" /Manual");
     EXPECT_EQ(vd::agent::testing::WaitForExit(dashboard.get(), kWaitMs), 0u);
+    // The dialog thread ended before the program: whatever it did is in the log by now.
+    EXPECT_EQ(CountLines(ManagerCalls(), "GetQueuedItems"), 1) << Joined(ManagerCalls());
+}
+
+TEST_F(DashboardProgramTest, AStrayQuitStillHandsAnAcceptedChangeOn) {
+    QueueOneDownload();
+    Number("Update", "AutoCheckUpd", 2);
+    Handle dashboard = StartDashboard("/update");
+    HWND options = WaitForOptions();
+    ASSERT_NE(options, nullptr) << VisibleWindows();
+    testing::ClickControl(options, 1001);
+    HWND settings = WaitForDialog(Message(1007).c_str(), 1005);
+    ASSERT_NE(settings, nullptr);
+    testing::ClickControl(settings, 1005);  // no automatic checks
+    ASSERT_TRUE(WaitFor([&] { return IsDlgButtonChecked(settings, 1005) == BST_CHECKED; }, kWaitMs));
+    // OK, and at once a WM_QUIT from another process: the manager is still to be started.
+    SendMessageA(settings, WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), LPARAM(GetDlgItem(settings, 1002)));
+    PostMessageA(FindWindowA(kDashboardInstanceName, kDashboardInstanceName), WM_QUIT, 0, 0);
+
+    EXPECT_EQ(vd::agent::testing::WaitForExit(dashboard.get(), kWaitMs), 0u);
+    EXPECT_FALSE(IsWindow(options));
+    DWORD stored = 0;
+    EXPECT_EQ(ReadAgentProtectedDword("Update", "AutoCheckUpd", &stored), 0);
+    EXPECT_EQ(stored, 0u);
+    EXPECT_TRUE(Contains(ManagerCalls(), "ProcessItem item=\"KDR-2026-12\" removed=1")) << Joined(ManagerCalls());
 }
 
 TEST_F(DashboardProgramTest, OpenOptionsKeepTheProgramAfterThePageCloses) {

@@ -58,6 +58,10 @@ protected:
         Click(options, IDC_UPDATE_SETTINGS);
         return WaitForDialog(app_->Message(MSG_SETTINGS_TITLE).c_str(), IDC_AUTO_OFF);
     }
+    HWND OpenAlerts(HWND settings) {
+        Click(settings, IDC_SETTINGS_ALERTS);
+        return WaitForDialog(app_->Message(MSG_SETTINGS_TITLE).c_str(), IDC_ALERTS_SHOW);
+    }
     // Closes the options and waits until the program would end.
     void CloseOptions(HWND options) {
         Click(options, IDC_UPDATE_CLOSE);
@@ -137,8 +141,7 @@ TEST_F(UpdateOptionsTest, AlertOptionsRepairAndWriteTheAlertValues) {
     HWND options = OpenOptions();
     HWND settings = OpenSettings(options);
     ASSERT_NE(settings, nullptr);
-    Click(settings, IDC_SETTINGS_ALERTS);
-    HWND alerts = WaitForDialog(app_->Message(MSG_SETTINGS_TITLE).c_str(), IDC_ALERTS_SHOW);
+    HWND alerts = OpenAlerts(settings);
     ASSERT_NE(alerts, nullptr);
     // Read as soon as the options opened: the stored 5 is written back as 1.
     EXPECT_EQ(Stored("Alert", "DisplaySecurityAlert"), 1u);
@@ -147,10 +150,18 @@ TEST_F(UpdateOptionsTest, AlertOptionsRepairAndWriteTheAlertValues) {
     EXPECT_FALSE(IsChecked(alerts, IDC_ALERTS_UPDATE_SOUND));
     EXPECT_EQ(app_->busy(), 5);
 
-    // A second start of the update options brings the alert options forward.
+    // A second start of the update options brings the alert options forward
+    // from behind another window.
+    HWND elsewhere = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 80, 40, nullptr, nullptr,
+                                     nullptr, nullptr);
+    SetForegroundWindow(elsewhere);
+    EXPECT_EQ(GetForegroundWindow(), elsewhere);
     EXPECT_EQ(app_->RunCommand({DASH_CMD_UPDATE, DASH_TAB_DEFAULT}), 0u);
     auto* controller = static_cast<UpdateOptionsController*>(app_->Controller(DASH_CMD_UPDATE));
     EXPECT_EQ(controller->frontDialog(), alerts);
+    EXPECT_TRUE(vd::testing::WaitFor([&] { return GetForegroundWindow() == alerts; }, kWaitMs))
+        << "in front: " << GetForegroundWindow();
+    DestroyWindow(elsewhere);
 
     Click(alerts, IDC_ALERTS_HIDE);
     Click(alerts, IDC_ALERTS_SECURITY_SOUND);
@@ -172,6 +183,7 @@ TEST_F(UpdateOptionsTest, TheClosedDialogIsNeverPostedTo) {
     ASSERT_NE(options, nullptr);
     auto* controller = static_cast<UpdateOptionsController*>(app_->Controller(DASH_CMD_UPDATE));
     EXPECT_EQ(controller->dialog(), options);
+    EXPECT_EQ(controller->Activate(), 0u);
     // Closed, and not yet reported to the main window (whose messages this
     // thread does not take meanwhile): the handle is already cleared.
     Click(options, IDC_UPDATE_CLOSE);
@@ -179,8 +191,26 @@ TEST_F(UpdateOptionsTest, TheClosedDialogIsNeverPostedTo) {
     ASSERT_FALSE(IsWindow(options));
     ASSERT_EQ(app_->Controller(DASH_CMD_UPDATE), controller);
     EXPECT_EQ(controller->dialog(), nullptr);
-    EXPECT_EQ(controller->Activate(), 0u);
+    EXPECT_EQ(controller->Activate(), DWORD(ERROR_INVALID_WINDOW_HANDLE)) << "nothing to bring forward";
     EXPECT_TRUE(vd::testing::WaitFor([&] { return app_->busy() == 0; }, kWaitMs));
+}
+
+TEST_F(UpdateOptionsTest, TheProgramsEndClosesTheDialogsAsTheirCancelWould) {
+    Store("Alert", "PlaySecurityAlertSound", 1);
+    HWND options = OpenOptions();
+    HWND settings = OpenSettings(options);
+    ASSERT_NE(settings, nullptr);
+    HWND alerts = OpenAlerts(settings);
+    ASSERT_NE(alerts, nullptr);
+    Click(alerts, IDC_ALERTS_SECURITY_SOUND);  // chosen, never accepted
+
+    // What a WM_QUIT from anywhere leads to: the main window goes with its controllers.
+    app_->DestroyMainWindow();
+    EXPECT_FALSE(IsWindow(alerts));
+    EXPECT_FALSE(IsWindow(settings));
+    EXPECT_FALSE(IsWindow(options));
+    EXPECT_EQ(app_->busy(), 2) << "only the controller's own counts are left";
+    EXPECT_EQ(Stored("Alert", "PlaySecurityAlertSound"), 1u);
 }
 
 }  // namespace

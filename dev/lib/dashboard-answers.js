@@ -33,6 +33,19 @@ var VDDASHBOARD = (function () {
         ShowUpdateUI: function () { },
         GetOEMInfo: function (type) { return "Partner Edition"; },
         GetInternetConnectedState: function () { return 1; },
-        GetSecurityIndex: function (appId) { return scores[String(appId).toLowerCase()]; }
+        scores: scores
     };
 })();
+
+// The security index box, which the page's VBScript block writes from the
+// page's own security index object; a browser without VBScript gets it here.
+document.addEventListener("DOMContentLoaded", function () {
+    var match = /[?&]appid=([^&]*)/i.exec(location.search);
+    var id = match ? match[1].toLowerCase() : "";
+    var box = document.createElement("div");
+    box.className = "index";
+    box.innerHTML = '<div class="score" id="index">' + VDDASHBOARD.scores[id] + '</div>' +
+        (id ? '<div class="overall">Security index</div><div class="overall" id="overall">Overall: ' +
+              VDDASHBOARD.scores[""] + '</div>' : '<div class="overall">Security index of this computer</div>');
+    document.body.appendChild(box);
+});

@@ -18,6 +18,23 @@ constexpr UINT kLastUnlock = WM_APP + 1;
 constexpr UINT kIdleTimeoutMs = 60000;
 constexpr UINT kLingerMs = 2000;
 
+// The program's own type library, registered (with its interfaces) or removed.
+HRESULT RegisterOwnTypeLibrary(bool add) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (!length || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
+    ComApartment apartment;
+    ComPtr<ITypeLib> library;
+    HRESULT hr = LoadTypeLibEx(path, add ? REGKIND_REGISTER : REGKIND_NONE, library.receive());
+    if (FAILED(hr) || add) return hr;
+    TLIBATTR* attributes = nullptr;
+    if (FAILED(hr = library->GetLibAttr(&attributes))) return hr;
+    hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                           attributes->syskind);
+    library->ReleaseTLibAttr(attributes);
+    return hr;
+}
+
 }  // namespace
 
 HRESULT RegisterLocalServer(const char* classText, const char* displayName, bool add) {
@@ -70,12 +87,15 @@ int ServeClassObject(REFCLSID clsid, IUnknown* classObject) {
 }
 
 int RunLocalServerProgram(const char* classText, REFCLSID clsid, const char* displayName,
-                          IUnknown* (*makeClassObject)()) {
+                          IUnknown* (*makeClassObject)(), bool typeLibrary) {
     for (int i = 1; i < __argc; ++i) {
         const char* option = OptionOf(__argv[i]);
         if (!option) continue;
-        if (!lstrcmpiA(option, "RegServer")) return int(RegisterLocalServer(classText, displayName, true));
-        if (!lstrcmpiA(option, "UnregServer")) return int(RegisterLocalServer(classText, "", false));
+        const bool add = !lstrcmpiA(option, "RegServer");
+        if (!add && lstrcmpiA(option, "UnregServer")) continue;
+        HRESULT hr = RegisterLocalServer(classText, add ? displayName : "", add);
+        if (SUCCEEDED(hr) && typeLibrary) hr = RegisterOwnTypeLibrary(add);
+        return int(hr);
     }
     ComApartment apartment;
     if (FAILED(apartment.result())) return 1;

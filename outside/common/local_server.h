@@ -25,8 +25,11 @@ int ServeClassObject(REFCLSID clsid, IUnknown* classObject);
 // A stand-in's whole entry: "/RegServer" and "/UnregServer" answer the
 // registration's result; anything else serves the class object (made by
 // `makeClassObject` inside the program's apartment) as ServeClassObject does.
+// With `typeLibrary`, the type library embedded in the program (resource 1)
+// is registered and removed with the class: its automation interfaces then
+// cross processes by the system's type-library marshalling.
 int RunLocalServerProgram(const char* classText, REFCLSID clsid, const char* displayName,
-                          IUnknown* (*makeClassObject)());
+                          IUnknown* (*makeClassObject)(), bool typeLibrary = false);
 
 // "RegServer", "UnregServer" or nothing: the option of argv[i] after "-" or "/".
 const char* OptionOf(const char* argument);

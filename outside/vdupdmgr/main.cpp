@@ -19,5 +19,5 @@ IUnknown* ManagerClassObject() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return vd::stand_in::RunLocalServerProgram(vd::kUpdateManagerClassText, vd::kUpdateManagerClassId,
-                                               "Vandrel Update Manager", ManagerClassObject);
+                                               "Vandrel Update Manager", ManagerClassObject, true);
 }

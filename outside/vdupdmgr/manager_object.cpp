@@ -162,10 +162,10 @@ HRESULT ManagerObject::QueueBackgroundDownload(BSTR appId, BSTR adfPath, LONG re
     });
 }
 
-HRESULT ManagerObject::GetQueuedItems(VARIANT* items) {
+HRESULT ManagerObject::GetQueuedItems(SAFEARRAY** items) {
     return Guarded([&] {
         if (!items) return E_POINTER;
-        VariantInit(items);
+        *items = nullptr;
         Log("GetQueuedItems");
         const Queue queue = WithQueue([](Queue& q) { return q; });
         SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(queue.items.size()));
@@ -178,8 +178,7 @@ HRESULT ManagerObject::GetQueuedItems(VARIANT* items) {
             SafeArrayPutElement(array, &i, &element);
             VariantClear(&element);
         }
-        items->vt = VT_ARRAY | VT_VARIANT;
-        items->parray = array;
+        *items = array;
         return S_OK;
     });
 }

@@ -22,7 +22,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueueBackgroundDownload(BSTR appId, BSTR adfPath, LONG reserved, BSTR url,
                                                       LONG* result) override;
-    HRESULT STDMETHODCALLTYPE GetQueuedItems(VARIANT* items) override;
+    HRESULT STDMETHODCALLTYPE GetQueuedItems(SAFEARRAY** items) override;
     HRESULT STDMETHODCALLTYPE GetItemState(BSTR item, LONG* state) override;
     HRESULT STDMETHODCALLTYPE ProcessItem(BSTR item) override;
     HRESULT STDMETHODCALLTYPE GetQueueLength(LONG* count) override;

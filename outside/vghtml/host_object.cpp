@@ -156,7 +156,11 @@ HRESULT HostObject::ActivateWindow() {
         HWND window = LiveWindow();
         if (!window) return S_FALSE;
         ShowWindow(window, SW_SHOWNORMAL);
-        return SetForegroundWindow(window) ? S_OK : S_FALSE;
+        // The system's foreground lock may keep a background process from
+        // coming forward; the window then flashes its taskbar button. It is
+        // shown and alive either way, so the caller keeps it.
+        if (!SetForegroundWindow(window)) FlashWindow(window, TRUE);
+        return S_OK;
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "outside/vghtml/page_objects.h"
 #include "outside/vghtml/script_shims.h"
 #include "support/wide_text.h"
 
@@ -135,6 +136,24 @@ std::vector<ScriptBlock> ScriptBlocksOf(const std::string& html) {
     return blocks;
 }
 
+std::vector<ObjectTag> ObjectTagsOf(const std::string& html) {
+    std::vector<ObjectTag> tags;
+    const std::string lower = Lower(html);
+    for (size_t at = lower.find("<object"); at != std::string::npos; at = lower.find("<object", at + 1)) {
+        const size_t tagEnd = lower.find('>', at);
+        if (tagEnd == std::string::npos) break;
+        const std::string tag = html.substr(at, tagEnd - at);
+        const std::string id = Attribute(tag, "id");
+        const std::string classId = Attribute(tag, "classid");
+        CLSID parsed;
+        if (id.empty() || Lower(classId).rfind("clsid:", 0) != 0 ||
+            FAILED(CLSIDFromString(Widen(("{" + classId.substr(6) + "}").c_str()).c_str(), &parsed)))
+            continue;
+        tags.push_back({id, parsed});
+    }
+    return tags;
+}
+
 std::string QueryOf(const std::string& url) {
     const size_t mark = url.find('?');
     return mark == std::string::npos ? std::string() : url.substr(mark);
@@ -151,8 +170,9 @@ void PageScripts::AddObject(const std::wstring& name, IDispatch* object) {
 IUnknown* PageScripts::Item(const std::wstring& name) const {
     if (_wcsicmp(name.c_str(), L"document") == 0) return document_.get();
     if (_wcsicmp(name.c_str(), L"location") == 0) return location_.get();
-    for (const auto& object : objects_)
-        if (_wcsicmp(object.first.c_str(), name.c_str()) == 0) return object.second.get();
+    for (const auto* objects : {&objects_, &pageObjects_})
+        for (const auto& object : *objects)
+            if (_wcsicmp(object.first.c_str(), name.c_str()) == 0) return object.second.get();
     return nullptr;
 }
 
@@ -169,7 +189,8 @@ IActiveScript* PageScripts::EngineFor(const std::string& language) {
         FAILED(parse->InitNew()))
         return nullptr;
     for (const wchar_t* name : {L"document", L"location"}) engine->AddNamedItem(name, SCRIPTITEM_ISVISIBLE);
-    for (const auto& object : objects_) engine->AddNamedItem(object.first.c_str(), SCRIPTITEM_ISVISIBLE);
+    for (const auto* objects : {&objects_, &pageObjects_})
+        for (const auto& object : *objects) engine->AddNamedItem(object.first.c_str(), SCRIPTITEM_ISVISIBLE);
     if (FAILED(engine->SetScriptState(SCRIPTSTATE_STARTED))) return nullptr;
     IActiveScript* raw = engine.get();
     engines_[language] = std::move(engine);
@@ -182,6 +203,14 @@ void PageScripts::Run(const std::string& url, const std::string& html) {
     location_.reset(CreateLocationShim(url, QueryOf(url)));
     site_.reset(new (std::nothrow) ScriptSite(this));
     if (!document_ || !location_ || !site_) return;
+    for (const ObjectTag& tag : ObjectTagsOf(html)) {
+        std::string problem;
+        IDispatch* object = CreatePageObject(tag.classId, url, &problem);
+        if (object)
+            pageObjects_[Widen(tag.id.c_str())] = ComPtr<IDispatch>(object);
+        else
+            log_("object " + tag.id + ": " + problem);
+    }
     for (const ScriptBlock& block : ScriptBlocksOf(html)) {
         IActiveScript* engine = EngineFor(block.language);
         if (!engine) {
@@ -202,6 +231,7 @@ void PageScripts::Run(const std::string& url, const std::string& html) {
 void PageScripts::Close() {
     for (auto& engine : engines_) engine.second->Close();
     engines_.clear();
+    pageObjects_.clear();
     if (site_) static_cast<ScriptSite*>(site_.get())->Detach();
     site_.reset();
     document_.reset();

@@ -28,6 +28,14 @@ struct ScriptBlock {
 // languages, or with a src attribute, are left out.
 std::vector<ScriptBlock> ScriptBlocksOf(const std::string& html);
 
+struct ObjectTag {
+    std::string id;
+    CLSID classId;
+};
+
+// The <object> tags with an id and a "clsid:{...}" class, in document order.
+std::vector<ObjectTag> ObjectTagsOf(const std::string& html);
+
 // The query of a page URL ("?AppId=kdr"), or "".
 std::string QueryOf(const std::string& url);
 
@@ -41,8 +49,8 @@ public:
 
     // An object the page reaches under `name` (for example "VDDASHBOARD").
     void AddObject(const std::wstring& name, IDispatch* object);
-    // Runs the page's scripts as a browser would on load; the engines of the
-    // previous page are closed first.
+    // Creates the page's objects and runs its scripts as a browser would on
+    // load; the engines and objects of the previous page are gone first.
     void Run(const std::string& url, const std::string& html);
     // Ends the scripts (the window goes).
     void Close();
@@ -56,6 +64,7 @@ private:
 
     Log log_;
     std::map<std::wstring, ComPtr<IDispatch>> objects_;
+    std::map<std::wstring, ComPtr<IDispatch>> pageObjects_;  // the page's own <object>s
     ComPtr<IDispatch> document_;
     ComPtr<IDispatch> location_;
     ComPtr<IActiveScriptSite> site_;

@@ -66,18 +66,19 @@ TEST(UpdateManagerQueueList, OnlyAFirstStringElementIsAnItem) {
 class ListingManager : public IVdUpdateManager {
 public:
     HRESULT answer = S_OK;
-    VARIANT list;
-    ListingManager() { VariantInit(&list); }
-    ~ListingManager() { VariantClear(&list); }
+    SAFEARRAY* list = nullptr;
+    ~ListingManager() {
+        if (list) SafeArrayDestroy(list);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueueBackgroundDownload(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetQueuedItems(VARIANT* items) override {
-        VariantInit(items);
+    HRESULT STDMETHODCALLTYPE GetQueuedItems(SAFEARRAY** items) override {
+        *items = nullptr;
         if (FAILED(answer)) return answer;
-        return VariantCopy(items, &list);
+        return list ? SafeArrayCopy(list, items) : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetItemState(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ProcessItem(BSTR) override { return E_NOTIMPL; }
@@ -87,23 +88,20 @@ public:
 };
 
 TEST(UpdateManagerQueueList, TheListMustArriveAsAnArrayOfVariants) {
-    struct Row { const char* what; VARTYPE listType; const ListRow* content; HRESULT answer; HRESULT expected; };
+    struct Row { const char* what; const ListRow* content; HRESULT answer; HRESULT expected; };
     const Row rows[] = {
-        {"array of variants", VT_ARRAY | VT_VARIANT, &kListRows[0], S_OK, S_OK},
-        {"empty queue", VT_ARRAY | VT_VARIANT, &kListRows[2], S_OK, S_FALSE},
-        {"array labelled as strings", VT_ARRAY | VT_BSTR, &kListRows[4], S_OK, S_FALSE},
-        {"no array at all", VT_EMPTY, nullptr, S_OK, S_FALSE},
-        {"the call fails", VT_EMPTY, nullptr, RPC_E_DISCONNECTED, RPC_E_DISCONNECTED},
+        {"array of variants", &kListRows[0], S_OK, S_OK},
+        {"empty queue", &kListRows[2], S_OK, S_FALSE},
+        {"array of strings", &kListRows[4], S_OK, S_FALSE},
+        {"no array at all", nullptr, S_OK, S_FALSE},
+        {"the call fails", nullptr, RPC_E_DISCONNECTED, RPC_E_DISCONNECTED},
     };
     EXPECT_EQ(GetFirstQueuedItem(nullptr, nullptr), E_POINTER);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ListingManager manager;
         manager.answer = row.answer;
-        if (row.content) {
-            V_VT(&manager.list) = row.listType;
-            V_ARRAY(&manager.list) = MakeList(*row.content);
-        }
+        if (row.content) manager.list = MakeList(*row.content);
         Bstr item(SysAllocString(L"left over"));
         EXPECT_EQ(GetFirstQueuedItem(&manager, &item), row.expected);
         EXPECT_EQ(item.get() != nullptr, row.expected == S_OK);

@@ -96,11 +96,18 @@ TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
     ASSERT_TRUE(WaitFor([&] { return (splash = SplashOf(agent)) != nullptr; }, kSplashMs));
     EXPECT_GE(GetTickCount() - started, 3000u);  // the splash waits 3 s before it shows
 
-    // Rows appear in their fixed order, one at a time.
+    // Rows appear in their fixed order, one at a time, a second apart (seen
+    // by 20 ms polls on a busy machine: at least 0.8 s, at most 2.5 s).
+    DWORD shown[4] = {};
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kPictures[row])) != FALSE; },
                             kSplashMs));
+        shown[row] = GetTickCount();
+        if (row) {
+            EXPECT_GE(shown[row] - shown[row - 1], 800u);
+            EXPECT_LE(shown[row] - shown[row - 1], 2500u);
+        }
         // The picture and its status line are shown one call after the other.
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kTexts[row])) != FALSE; }, 500));
         for (int later = row + 1; later < 4; ++later) {
@@ -119,7 +126,10 @@ TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
     EXPECT_EQ(picture.right, 48);  // sized to its picture
     EXPECT_EQ(picture.bottom, 48);
 
+    // It stays 1.5 s after the last row.
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(splash); }, kSplashMs));
+    EXPECT_GE(GetTickCount() - shown[3], 1300u);
+    EXPECT_LE(GetTickCount() - shown[3], 3500u);
     EXPECT_TRUE(WaitFor(StartupFinished, kSplashMs));
     EXPECT_TRUE(LogHas("g_bSplashScreen is TRUE, trying to show splash screen"));
 }

@@ -46,13 +46,12 @@ protected:
     }
 
     std::vector<std::string> Items(IVdUpdateManager* manager) {
-        VARIANT list;
-        VariantInit(&list);
+        SAFEARRAY* array = nullptr;
         std::vector<std::string> items;
-        if (FAILED(manager->GetQueuedItems(&list))) return items;
-        EXPECT_EQ(VT_ARRAY | VT_VARIANT, list.vt);
-        if (list.vt != (VT_ARRAY | VT_VARIANT)) return items;
-        SAFEARRAY* array = list.parray;
+        if (FAILED(manager->GetQueuedItems(&array)) || !array) return items;
+        VARTYPE type = VT_EMPTY;
+        SafeArrayGetVartype(array, &type);
+        EXPECT_EQ(VT_VARIANT, type);
         EXPECT_EQ(1u, SafeArrayGetDim(array));
         LONG lower = 0, upper = -1;
         SafeArrayGetLBound(array, 1, &lower);
@@ -64,7 +63,7 @@ protected:
             items.push_back(element.vt == VT_BSTR ? Narrow(element.bstrVal) : "(not a string)");
             VariantClear(&element);
         }
-        VariantClear(&list);
+        SafeArrayDestroy(array);
         return items;
     }
 
