@@ -16,6 +16,7 @@
 #include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/result_log.h"
+#include "support/worker_thread.h"
 #include "startup_options.h"
 
 namespace vd::agent {
@@ -40,6 +41,10 @@ public:
 
     ComPtr<adf::MenuModel> menu;  // replaced as a whole by a rebuild
 
+    // Splash, welcome wizard, installer event, scheduled update start; the
+    // teardown ends it before the process does.
+    WorkerThread startup;
+
     // Pointers the agent hands to its own window (the start request of
     // command 100, a rebuilt menu model): the window acts on an lParam only
     // when it takes it out of this table.
@@ -60,6 +65,7 @@ public:
     void Lock();
     void Unlock();
 
+    bool ShutdownBegun() const { return closingCount != 0; }
     void Log(const char* text) { log.Line(kAgentLogCategory, text); }
 };
 

@@ -3,6 +3,7 @@
 #include "customization/customization.h"
 #include "agent_features.h"
 #include "launch.h"
+#include "startup_thread.h"
 
 namespace vd::agent {
 
@@ -140,6 +141,7 @@ void BeginShutdown(AgentState& agent) {
 
 void TeardownAgent(AgentState& agent) {
     BeginShutdown(agent);
+    EndStartupThread(agent);
     if (agent.window) {
         DestroyWindow(agent.window);
         agent.window = nullptr;

@@ -59,26 +59,48 @@ void StartScheduledUpdate(AgentState& agent) {
 
 namespace {
 
+constexpr DWORD kStartupEndMs = 10000;
+constexpr DWORD kStartupPollMs = 100;
+
+// A stop that arrives during the start-up skips the wizard and the update
+// start; the installer waiting for its event is still told.
 void StartupThread(AgentState& agent) {
     ComApartment apartment;
     agent.Log("SplashScreenThreadProc thread launched.");
     RunSplashPhase(agent);
-    if (agent.options.wizard) {
+    if (agent.options.wizard && !agent.ShutdownBegun()) {
         agent.Log("Before calling ShowWoWWizard.");
         ShowWoWWizard(agent);
     }
     SignalInstallerEvent(agent);
-    StartScheduledUpdate(agent);
+    if (!agent.ShutdownBegun()) StartScheduledUpdate(agent);
 }
 
 }  // namespace
 
 bool StartStartupThread(AgentState& agent) {
     try {
-        return StartDetachedThread([&agent] { StartupThread(agent); }) == 0;
+        return agent.startup.Start([&agent] { StartupThread(agent); }) == 0;
     } catch (...) {
         return false;
     }
+}
+
+void EndStartupThread(AgentState& agent) {
+    if (!agent.startup.started()) return;
+    const DWORD started = GetTickCount();
+    HANDLE thread = agent.startup.handle();
+    // The splash dialog's and the wizard's message loops end at the thread's
+    // quit message, posted again until the thread is gone since a queue made
+    // later would miss it. Messages the thread sends this one are answered
+    // meanwhile.
+    while (GetTickCount() - started < kStartupEndMs) {
+        PostThreadMessageA(agent.startup.id(), WM_QUIT, 0, 0);
+        if (MsgWaitForMultipleObjects(1, &thread, FALSE, kStartupPollMs, QS_SENDMESSAGE) == WAIT_OBJECT_0) return;
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    agent.Log("The start-up thread did not end within its bound; the agent ends without it");
 }
 
 }  // namespace vd::agent

@@ -19,9 +19,38 @@ function(vd_target_defaults target)
   if(WIN32)
     target_compile_definitions(${target} PRIVATE
       WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      # At the end of the folder, once the program's properties are set.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL vd_program_manifest [[${target}]])")
+    endif()
   else()
     target_link_options(${target} PRIVATE ${VD_SANITIZE})
   endif()
+endfunction()
+
+# vd_program_manifest(<target>)
+# Every program carries one application manifest (resource type 24, id 1)
+# made from cmake/program.manifest.in: it runs as its invoker (never taken
+# for an installer that asks for elevation, never redirected to a virtual
+# store), names the systems it was made for, takes the suite's windows
+# settings (cmake/program.manifest.windows-settings.xml), and, when the
+# target property VD_COMMON_CONTROLS is set, uses version 6 of the common
+# controls. vd_target_defaults adds it to every executable.
+function(vd_program_manifest target)
+  get_target_property(common_controls ${target} VD_COMMON_CONTROLS)
+  set(VD_MANIFEST_COMMON_CONTROLS "")
+  if(common_controls)
+    file(READ ${CMAKE_SOURCE_DIR}/cmake/program.manifest.common-controls.xml VD_MANIFEST_COMMON_CONTROLS)
+  endif()
+  file(READ ${CMAKE_SOURCE_DIR}/cmake/program.manifest.windows-settings.xml VD_MANIFEST_WINDOWS_SETTINGS)
+  set(VD_MANIFEST_PROGRAM ${target})
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.manifest.in ${manifest} @ONLY)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${manifest}\"\n")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+  target_sources(${target} PRIVATE ${rc})
 endfunction()
 
 # vd_add_gtest(NAME <name> SOURCES <files...> [LIBS <libs...>] [PROPERTIES <ctest properties...>])

@@ -28,6 +28,7 @@ Unicode true
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel admin
+ManifestSupportedOS all
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
@@ -180,11 +181,26 @@ Section "Install"
   !insertmacro StartAsDesktopUser "VdAgent.exe" ""
 SectionEnd
 
+; The agent ends through its own Shutdown, never killed; VdStop waits
+; (bounded) until its process has ended, also when it is still starting.
+; When it does not end, the files it keeps open are removed at the next
+; restart (the payload's deletes may wait for it) and the user is told.
+Function un.StopAgent
+  ${If} ${FileExists} "$INSTDIR\VdStop.exe"
+    DetailPrint "VdStop.exe"
+    ExecWait '"$INSTDIR\VdStop.exe"' $0
+    ${If} $0 != 0
+      DetailPrint "the agent did not end ($0): files in use are removed at the next restart"
+      SetRebootFlag true
+      MessageBox MB_OK|MB_ICONEXCLAMATION "The ${PRODUCT} agent could not be ended. The files it still uses will be removed when Windows restarts." /SD IDOK
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
-  ; The engine removes its jobs and news files; the agent ends through its
-  ; own Shutdown, never killed.
+  ; The engine removes its jobs and news files.
   !insertmacro RunSuiteProgram "VdUpdate.exe" "/Uninstall"
-  !insertmacro RunSuiteProgram "VdStop.exe" ""
+  Call un.StopAgent
 
   !insertmacro ForEachServer UnregisterModule "/UnregServer"
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "owners.h"
 
@@ -31,5 +32,10 @@ std::string QuotedProgram(const std::string& path);
 // receives the handles, otherwise they are closed at once.
 DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options = {},
                    StartedProcess* started = nullptr);
+
+// The ids of the processes of the caller's session whose program file is
+// named `fileName` (compared without regard to case), the caller excluded.
+// Empty when the system's process list cannot be had.
+std::vector<DWORD> SessionProcessesNamed(const char* fileName);
 
 }  // namespace vd

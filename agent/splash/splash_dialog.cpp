@@ -199,6 +199,7 @@ INT_PTR CALLBACK SplashProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 void ShowBuiltInSplash(AgentState& agent, const LegacyLibrary& legacy) {
     Sleep(kWaitBeforeMs);
+    if (agent.ShutdownBegun()) return;
     Backgrounds backgrounds;
     backgrounds.whole.reset(agent.resources.LoadModuleImage(VD_SPLASH_BACKGROUND, IMAGE_BITMAP, 0, 0, 0));
     backgrounds.pictureBand.reset(agent.resources.LoadModuleImage(VD_SPLASH_PICTURE_BAND, IMAGE_BITMAP, 0, 0, 0));

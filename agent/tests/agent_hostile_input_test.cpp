@@ -52,13 +52,6 @@ void ShutDownThroughCom(DWORD expectedPid) {
     EXPECT_EQ(0u, WaitForExit(process.get(), kStartMs));
 }
 
-// The proxy/stub module of the agent's interfaces, as the suite's installer registers it.
-bool RegisterAgentProxies() {
-    DWORD code = 1;
-    return vd::testing::RunProcess("regsvr32 /s " + vd::testing::BinDir() + "\\VdAgntps.dll", 30000, &code) &&
-           code == 0;
-}
-
 class HostileInputTest : public vd::testing::SuiteRegistryTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(RegisterAgentProxies()); }

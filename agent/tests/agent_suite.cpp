@@ -7,6 +7,7 @@
 #include "support/resource_module.h"
 #include "support/testing/testkit.h"
 #include "vdagent.h"
+#include "interfaces/splash_screen.h"
 #include "interfaces/suite_classes.h"
 
 namespace vd::agent::testing {
@@ -77,7 +78,33 @@ std::string DefaultCopyFolder() {
     return std::string(temp) + "vd-agent-suite";
 }
 
+struct FindSplash {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSplash(HWND window, LPARAM context) {
+    auto* find = reinterpret_cast<FindSplash*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != find->pid || !IsWindowVisible(window) || !GetDlgItem(window, VD_SPLASH_TITLE)) return TRUE;
+    find->found = window;
+    return FALSE;
+}
+
 }  // namespace
+
+bool RegisterAgentProxies() {
+    DWORD code = 1;
+    return vd::testing::RunProcess("regsvr32 /s " + vd::testing::BinDir() + "\\VdAgntps.dll", 30000, &code) &&
+           code == 0;
+}
+
+HWND SplashOf(HANDLE agent) {
+    FindSplash find{GetProcessId(agent), nullptr};
+    EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
 
 AgentSuiteCopy::AgentSuiteCopy() : AgentSuiteCopy(DefaultCopyFolder()) {}
 

@@ -37,6 +37,13 @@ private:
     std::vector<std::string> placeholderClasses_;
 };
 
+// The proxy/stub module of the agent's interfaces, as the suite's installer
+// registers it: calls from other processes need it.
+bool RegisterAgentProxies();
+
+// The agent's built-in splash dialog while it shows, else null.
+HWND SplashOf(HANDLE agent);
+
 // A visible message box ("#32770") of process `pid`, waiting up to timeoutMs.
 HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs);
 int CountMessageBoxes(DWORD pid);

@@ -3,7 +3,8 @@
 # the outside suite programs it works with the way their own setups would.
 #   suite_install <root>     installs the suite with out/Setup-x86_64.exe /S
 #                            (servers, settings, Run values, job) and the
-#                            stand-ins, then ends the agent Setup started
+#                            stand-ins, then ends the agent Setup started and
+#                            waits until its process is gone
 #   suite_run <program> ...  runs a program of the suite, of the stand-ins, or
 #                            a developer tool of out/x86_64 (VdTrayPoke...)
 #   suite_start_agent        starts the sample application and the agent and
@@ -14,6 +15,9 @@
 #                            result log
 #   end_engine               ends a running update engine: its windows are
 #                            closed, and it is ended when that is not enough
+#   prefix_processes <file>  the host's ids of this prefix's processes running
+#                            the program <file> (name only, any case)
+#   wait_program_ended <file> [seconds]   waits (bounded) until none runs
 
 SUITE_WIN='C:\Program Files\VandrelNet'
 # Where the outside suite programs' own setups put them.
@@ -52,8 +56,34 @@ suite_install() {
   timeout 300 "$WINE64" "$(winepath_of "$root/out/Setup-x86_64.exe")" /S >/dev/null 2>&1
   cp "$root/out/x86_64/App/vdsample.adf" "$(winepath_unix "$SUITE_WIN\\App")/"
   # Setup started the agent with its welcome wizard; the demo starts it again
-  # on its own terms.
-  suite_run VdStop.exe || true
+  # on its own terms, so this one must be gone, not merely asked to go.
+  suite_run VdStop.exe || echo "suite_install: VdStop could not end Setup's agent" >&2
+  wait_program_ended VdAgent.exe 30
+}
+
+# Wine's own process list (tasklist) is empty under Wine 8; the host's is
+# not: a Wine process has the prefix in its environment and the Windows path
+# of its program as the first word of its command line.
+prefix_processes() {
+  local name=${1,,} dir program
+  for dir in /proc/[0-9]*; do
+    program=
+    IFS= read -r -d "" program 2>/dev/null <"$dir/cmdline" || [ -n "$program" ] || continue
+    program=${program##*\\}
+    [ "${program,,}" = "$name" ] || continue
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$dir/environ" 2>/dev/null && echo "${dir#/proc/}"
+  done
+  return 0
+}
+
+wait_program_ended() {
+  local i
+  for i in $(seq $((${2:-10} * 2))); do
+    [ -z "$(prefix_processes "$1")" ] && return 0
+    sleep 0.5
+  done
+  echo "$1 still runs in $WINEPREFIX (host processes $(prefix_processes "$1" | tr '\n' ' '))" >&2
+  return 1
 }
 
 suite_start_agent() {
@@ -89,11 +119,8 @@ engine_log_shows() {
 }
 
 end_engine() {
-  local i
   "$WINE64" taskkill /IM VdUpdate.exe >/dev/null 2>&1 || true
-  for i in $(seq 20); do
-    "$WINE64" tasklist 2>/dev/null | grep -qi vdupdate.exe || return 0
-    sleep 0.5
-  done
+  wait_program_ended VdUpdate.exe 10 2>/dev/null && return 0
   "$WINE64" taskkill /f /im VdUpdate.exe >/dev/null 2>&1 || true
+  wait_program_ended VdUpdate.exe 10
 }

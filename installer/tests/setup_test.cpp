@@ -9,12 +9,14 @@
 #include <shlwapi.h>
 
 #include <string>
+#include <vector>
 
 #include "interfaces/agent_window.h"
 #include "interfaces/suite_classes.h"
 #include "support/data_folders.h"
 #include "support/key_removal.h"
 #include "support/owners.h"
+#include "support/process.h"
 #include "support/resource_module.h"
 #include "support/settings.h"
 #include "support/testing/testkit.h"
@@ -143,11 +145,31 @@ void RunSetup() {
     EXPECT_EQ(exitCode, 0u);
 }
 
-// Ends the agent that Setup started, through its own shutdown.
+bool AgentProcessRuns() { return !vd::SessionProcessesNamed("VdAgent.exe").empty(); }
+
+// Ends the agent that Setup started, through its own shutdown: when VdStop
+// reports success, the agent's process is gone, whatever phase of its start
+// it was in.
 void StopAgent() {
     DWORD exitCode = 1;
     EXPECT_TRUE(RunProcess("\"" + InstallDir() + "\\VdStop.exe\"", 60000, &exitCode));
     EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(AgentProcessRuns());
+}
+
+// The files left under `dir`, relative to it.
+void ListFiles(const std::string& dir, const std::string& relative, std::vector<std::string>* files) {
+    WIN32_FIND_DATAA found;
+    vd::FindHandle search(FindFirstFileA((dir + "\\*").c_str(), &found));
+    if (!search) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(dir + "\\" + name, relative + name + "\\", files);
+        else
+            files->push_back(relative + name);
+    } while (FindNextFileA(search.get(), &found));
 }
 
 class SetupTest : public ::testing::Test {
@@ -196,14 +218,14 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     StopAgent();
 
     // Again over the installed suite: the user's choice stays, a deleted
-    // file comes back.
+    // file comes back. VdStop at once ends the agent Setup just started.
     DWORD manual = 1;
     ASSERT_EQ(vd::WriteAgentProtected("Update", "AutoCheckUpd", REG_DWORD, &manual, sizeof manual), ERROR_SUCCESS);
     ASSERT_TRUE(DeleteFileA((dir + "\\VdReg.exe").c_str()));
     RunSetup();
+    StopAgent();
     EXPECT_EQ(AutoCheck(), 1u);
     EXPECT_TRUE(Exists(dir + "\\VdReg.exe"));
-    StopAgent();
 
     // A damaged setting is repaired by the next Setup.
     const BYTE junk[] = {'V', 'D', 'R', 'G', 1, 0, 0};
@@ -213,8 +235,6 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     ASSERT_EQ(RegSetValueExA(update.get(), "AutoCheckUpd", 0, REG_BINARY, junk, sizeof junk), ERROR_SUCCESS);
     update.reset();
     ASSERT_EQ(AutoCheck(), 0xFFFFFFFFu);
-    RunSetup();
-    EXPECT_EQ(AutoCheck(), 3u);
 
     // Setup made every key the programs write, and the shared data folders.
     for (size_t i = 0; i < vd::kSuiteKeyCount; ++i) {
@@ -245,14 +265,18 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
         vd::Handle file(CreateFileA(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
         ASSERT_TRUE(file);
     }
+    RunSetup();
+    EXPECT_EQ(AutoCheck(), 3u);
 
-    // The uninstaller copies itself away and runs from there: wait for its
-    // own file to go.
+    // Right after Setup, while its agent is still starting. The uninstaller
+    // copies itself away and runs from there: wait for its own file to go.
     DWORD exitCode = 1;
     ASSERT_TRUE(RunProcess("\"" + dir + "\\Uninstall.exe\" /S", kSetupMs, &exitCode));
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }, 60000)) << dir << " is still there";
-    EXPECT_FALSE(Exists(dir + "\\VdAgent.exe"));
-    EXPECT_TRUE(Exists(foreign));
+    EXPECT_FALSE(AgentProcessRuns());
+    std::vector<std::string> left;
+    ListFiles(dir, "", &left);
+    EXPECT_EQ(left, std::vector<std::string>{"App\\kdr.adf"}) << "every file of the suite goes";
     DeleteFileA(foreign.c_str());
     RemoveDirectoryA((dir + "\\App").c_str());
     RemoveDirectoryA(dir.c_str());

@@ -1,21 +1,71 @@
-// VdStop: ends the running agent the way an installer does, through its COM
-// class's Shutdown (with the suite's access key), and waits (bounded) until
-// the agent's process has ended.
+// VdStop: ends the agent the way an installer does, through its COM class's
+// Shutdown (with the suite's access key), and waits (bounded) until no agent
+// process of this session runs any more. An agent that is still starting
+// (before its class object is registered) is asked as soon as it answers;
+// one that ends on its own (a second instance) is simply waited for.
 //
 //   VdStop [SECONDS]     (default 20)
 //
-// Exit code 0 when no agent runs any more (also when none ran), 1 when the
-// agent did not end in time, 2 on a bad argument.
+// Exit code 0 when no agent runs any more (also when none ran), 1 when an
+// agent did not end in time or refused, 2 on a bad argument.
 #include <windows.h>
 #include <objbase.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "interfaces/suite_classes.h"
 #include "support/keyed_object.h"
 #include "support/owners.h"
+#include "support/process.h"
 #include "vdagent.h"
+
+namespace {
+
+constexpr char kAgentProgram[] = "VdAgent.exe";
+// How often an agent that does not answer yet is asked again.
+constexpr DWORD kPollMs = 250;
+
+struct AgentProcesses {
+    std::vector<vd::Handle> handles;
+    DWORD firstId = 0;
+};
+
+// The agent processes that run now; one that cannot be opened any more has
+// ended.
+AgentProcesses RunningAgents() {
+    AgentProcesses agents;
+    for (DWORD id : vd::SessionProcessesNamed(kAgentProgram)) {
+        vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+        if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
+        if (agents.handles.empty()) agents.firstId = id;
+        agents.handles.push_back(std::move(process));
+    }
+    return agents;
+}
+
+// Asks the agent that answers to end. S_FALSE when none answers (yet), the
+// agent's error when it refuses.
+HRESULT AskAgentToEnd() {
+    vd::ComPtr<IAppControl> control;
+    if (FAILED(vd::GetRunningKeyedObject(vd::kAgentClassId, IID_IAppControl, control.receiveVoid()))) return S_FALSE;
+    DWORD processId = 0;
+    return control->Shutdown(&processId);
+}
+
+// Until one of the agents ends or the poll interval (bounded by the
+// deadline) is over.
+void WaitForAnyToEnd(const AgentProcesses& agents, DWORD deadline) {
+    std::vector<HANDLE> handles;
+    for (size_t i = 0; i < agents.handles.size() && i < MAXIMUM_WAIT_OBJECTS; ++i)
+        handles.push_back(agents.handles[i].get());
+    const LONG left = static_cast<LONG>(deadline - GetTickCount());
+    const DWORD wait = left <= 0 ? 0 : (DWORD(left) < kPollMs ? DWORD(left) : kPollMs);
+    WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, wait);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     DWORD seconds = 20;
@@ -23,24 +73,26 @@ int main(int argc, char** argv) {
         fputs("usage: VdStop [SECONDS]\n", stderr);
         return 2;
     }
+    const DWORD deadline = GetTickCount() + seconds * 1000;
     vd::ComApartment apartment;
-    vd::ComPtr<IAppControl> control;
-    if (FAILED(vd::GetRunningKeyedObject(vd::kAgentClassId, IID_IAppControl, control.receiveVoid()))) {
-        puts("VdStop: no agent runs");
-        return 0;
+    bool seen = false;
+    for (;;) {
+        const AgentProcesses agents = RunningAgents();
+        if (agents.handles.empty()) {
+            puts(seen ? "VdStop: the agent has ended" : "VdStop: no agent runs");
+            return 0;
+        }
+        if (static_cast<LONG>(deadline - GetTickCount()) <= 0) {
+            fprintf(stderr, "VdStop: the agent (process %lu) did not end within %lu s\n",
+                    static_cast<unsigned long>(agents.firstId), static_cast<unsigned long>(seconds));
+            return 1;
+        }
+        const HRESULT hr = AskAgentToEnd();
+        if (FAILED(hr)) {
+            fprintf(stderr, "VdStop: the agent refused to end (0x%08lx)\n", static_cast<unsigned long>(hr));
+            return 1;
+        }
+        seen = true;
+        WaitForAnyToEnd(agents, deadline);
     }
-    DWORD processId = 0;
-    const HRESULT hr = control->Shutdown(&processId);
-    control.reset();
-    if (FAILED(hr)) {
-        fprintf(stderr, "VdStop: the agent refused to end (0x%08lx)\n", static_cast<unsigned long>(hr));
-        return 1;
-    }
-    vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (process && WaitForSingleObject(process.get(), seconds * 1000) != WAIT_OBJECT_0) {
-        fprintf(stderr, "VdStop: the agent did not end within %lu s\n", static_cast<unsigned long>(seconds));
-        return 1;
-    }
-    puts("VdStop: the agent has ended");
-    return 0;
 }

@@ -25,26 +25,6 @@ constexpr DWORD kSplashMs = 30000;
 const int kPictures[] = {VD_SPLASH_PICTURE_KDR, VD_SPLASH_PICTURE_TWL, VD_SPLASH_PICTURE_JYN, VD_SPLASH_PICTURE_GXE};
 const int kTexts[] = {VD_SPLASH_TEXT_KDR, VD_SPLASH_TEXT_TWL, VD_SPLASH_TEXT_JYN, VD_SPLASH_TEXT_GXE};
 
-struct FindSplash {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchSplash(HWND window, LPARAM context) {
-    auto* find = reinterpret_cast<FindSplash*>(context);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != find->pid || !IsWindowVisible(window) || !GetDlgItem(window, VD_SPLASH_TITLE)) return TRUE;
-    find->found = window;
-    return FALSE;
-}
-
-HWND SplashOf(HANDLE agent) {
-    FindSplash find{GetProcessId(agent), nullptr};
-    EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&find));
-    return find.found;
-}
-
 std::string ControlText(HWND dialog, int id) {
     char text[MAX_PATH] = "";
     GetDlgItemTextA(dialog, id, text, sizeof(text));
