@@ -177,7 +177,7 @@ protected:
         SuiteRegistryTest::TearDown();
     }
 
-    // The program of `row` running, started on first use and again after a failed row.
+    // The program running: started on first use, and again after a row ended it.
     HANDLE ProgramFor(Program program) {
         auto found = programs_.find(program);
         if (found != programs_.end() && Running(found->second.get())) return found->second.get();
