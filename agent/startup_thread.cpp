@@ -94,13 +94,16 @@ void EndStartupThread(AgentState& agent) {
     // quit message, posted again until the thread is gone since a queue made
     // later would miss it. Messages the thread sends this one are answered
     // meanwhile.
-    while (GetTickCount() - started < kStartupEndMs) {
+    while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        if (GetTickCount() - started >= kStartupEndMs) {
+            agent.Log("The start-up thread did not end within its bound; the agent ends without it");
+            return;
+        }
         PostThreadMessageA(agent.startup.id(), WM_QUIT, 0, 0);
-        if (MsgWaitForMultipleObjects(1, &thread, FALSE, kStartupPollMs, QS_SENDMESSAGE) == WAIT_OBJECT_0) return;
+        MsgWaitForMultipleObjects(1, &thread, FALSE, kStartupPollMs, QS_SENDMESSAGE);
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    agent.Log("The start-up thread did not end within its bound; the agent ends without it");
 }
 
 }  // namespace vd::agent
