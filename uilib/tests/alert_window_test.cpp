@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/testing/keyboard.h"
 #include "uilib_fixture.h"
 
 namespace vd::testing {
@@ -294,17 +295,6 @@ TEST_F(UiLibTest, PaintsFrameBandAndLightAreaInTheStyleColours) {
     }
 }
 
-// Keys as the user types them: to the window that has the keyboard.
-void Type(std::initializer_list<WORD> keys) {
-    for (WORD key : keys) {
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
-}
-
 // A window the user is typing into when an alert appears.
 class TypingWindow {
 public:
@@ -354,7 +344,7 @@ TEST_F(UiLibTest, OnceActiveTheKeyboardSelectsAndOpensLinks) {
         ASSERT_NE(nullptr, alert);
         SetForegroundWindow(alert);  // the user switched to it
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
-        Type(row.keys);
+        TypeKeys(row.keys);
         PumpUntil([&] { return clicks.ids.size() >= row.opened.size() && !row.opened.empty(); }, 2000);
         Pump();
         EXPECT_EQ(row.opened, clicks.ids);
@@ -371,7 +361,7 @@ TEST_F(UiLibTest, EscHandsTheKeyboardBackAndLeavesTheAlert) {
     ASSERT_NE(nullptr, alert);
     SetForegroundWindow(alert);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
-    Type({VK_TAB, VK_ESCAPE});
+    TypeKeys({VK_TAB, VK_ESCAPE});
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == typing.window; }));
     EXPECT_TRUE(IsWindowVisible(alert));
     EXPECT_TRUE(clicks.ids.empty());
