@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accessible_child.h"
 #include "support/testing/keyboard.h"
 #include "uilib_fixture.h"
 
@@ -367,20 +368,6 @@ TEST_F(UiLibTest, EscHandsTheKeyboardBackAndLeavesTheAlert) {
     EXPECT_TRUE(clicks.ids.empty());
 }
 
-std::string Utf8(BSTR text) {
-    std::string out;
-    for (UINT i = 0; text && i < SysStringLen(text); ++i) out += static_cast<char>(text[i]);
-    return out;
-}
-
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
 TEST_F(UiLibTest, AccessibilityClientsReadTitleBodyAndLinksAndOpenThem) {
     ComApartment apartment;
     AlertRecord record;
@@ -393,9 +380,9 @@ TEST_F(UiLibTest, AccessibilityClientsReadTitleBodyAndLinksAndOpenThem) {
                                                object.receiveVoid()));
     Bstr text;
     ASSERT_EQ(S_OK, object->get_accName(Child(CHILDID_SELF), text.receive()));
-    EXPECT_EQ("Update ready", Utf8(text.get()));
+    EXPECT_EQ("Update ready", Ascii(text.get()));
     ASSERT_EQ(S_OK, object->get_accDescription(Child(CHILDID_SELF), text.receive()));
-    EXPECT_NE(std::string::npos, Utf8(text.get()).find("A new version of the firewall is ready."));
+    EXPECT_NE(std::string::npos, Ascii(text.get()).find("A new version of the firewall is ready."));
     LONG count = 0;
     ASSERT_EQ(S_OK, object->get_accChildCount(&count));
     ASSERT_EQ(3, count);
@@ -405,7 +392,7 @@ TEST_F(UiLibTest, AccessibilityClientsReadTitleBodyAndLinksAndOpenThem) {
     for (LONG id = 1; id <= 3; ++id) {
         SCOPED_TRACE(id);
         ASSERT_EQ(S_OK, object->get_accName(Child(id), text.receive()));
-        EXPECT_EQ(names[id - 1], Utf8(text.get()));
+        EXPECT_EQ(names[id - 1], Ascii(text.get()));
         VARIANT role;
         ASSERT_EQ(S_OK, object->get_accRole(Child(id), &role));
         EXPECT_EQ(ROLE_SYSTEM_LINK, role.lVal);

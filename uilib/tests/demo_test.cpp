@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accessible_child.h"
 #include "support/owners.h"
 #include "support/testing/testkit.h"
 #include "interfaces/vduilib.h"
@@ -57,14 +58,6 @@ private:
     DWORD old_ = 0;
     bool had_ = false;
 };
-
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
 
 // Each figure of the alert grows with the density: the width asked for,
 // the frame and margins around the body, and the link rows (read through
