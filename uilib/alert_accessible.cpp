@@ -81,10 +81,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (!name) return E_POINTER;
         *name = nullptr;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         *name = BstrOf(id ? s->links[id - 1].text : s->title);
         return *name ? S_OK : E_OUTOFMEMORY;
     }
@@ -95,29 +94,26 @@ public:
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
         if (!description) return E_POINTER;
         *description = nullptr;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         if (id) return S_FALSE;
         *description = BstrOf(BodyText());
         return *description ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         if (!role) return E_POINTER;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         *role = ChildVariant(id ? ROLE_SYSTEM_LINK : ROLE_SYSTEM_ALERT);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         if (!state) return E_POINTER;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         LONG flags = id ? STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED : STATE_SYSTEM_FOCUSABLE;
         const bool focused = GetFocus() == window_;
         if (id && s->selected == id - 1) flags |= focused ? STATE_SYSTEM_FOCUSED : STATE_SYSTEM_SELECTED;
@@ -160,29 +156,27 @@ public:
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
         if (!action) return E_POINTER;
         *action = nullptr;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         if (!id) return S_FALSE;
         *action = SysAllocString(L"Jump");
         return *action ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id) || !id) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
+        if (!id) return E_INVALIDARG;
         if (flags & SELFLAG_TAKEFOCUS) SetFocus(window_);
         if (flags & (SELFLAG_TAKESELECTION | SELFLAG_TAKEFOCUS)) SelectAlertLink(window_, s, id - 1);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
         if (!left || !top || !width || !height) return E_POINTER;
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
         RECT r;
         if (id) {
             const AlertLinkEntry& link = s->links[id - 1];
@@ -200,10 +194,9 @@ public:
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
         if (!end) return E_POINTER;
         VariantInit(end);
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(start, s, &id)) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(start, &s, &id); FAILED(found)) return found;
         const LONG count = static_cast<LONG>(s->links.size());
         LONG to = 0;
         switch (direction) {
@@ -235,10 +228,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        AlertWindowState* s = Live();
-        if (!s) return RPC_E_DISCONNECTED;
+        AlertWindowState* s = nullptr;
         LONG id = 0;
-        if (!ChildOf(child, s, &id) || !id) return E_INVALIDARG;
+        if (const HRESULT found = Lookup(child, &s, &id); FAILED(found)) return found;
+        if (!id) return E_INVALIDARG;
         // Opened from the window's own queue, as a click would be: the
         // owner's callback may show dialogs or destroy the window.
         PostMessageA(window_, WM_VDALERT_OPENLINK, static_cast<WPARAM>(id - 1), 0);
@@ -256,11 +249,14 @@ private:
         return s && s->valid ? s : nullptr;
     }
 
-    // The child id of `v`: 0 for the alert itself, 1..links for a link.
-    static bool ChildOf(const VARIANT& v, const AlertWindowState* s, LONG* id) {
-        if (v.vt != VT_I4 || v.lVal < 0 || v.lVal > static_cast<LONG>(s->links.size())) return false;
+    // The live state and the child id of `v` (0 for the alert itself,
+    // 1..links for a link), or what to answer the client instead.
+    HRESULT Lookup(const VARIANT& v, AlertWindowState** s, LONG* id) const {
+        *s = Live();
+        if (!*s) return RPC_E_DISCONNECTED;
+        if (v.vt != VT_I4 || v.lVal < 0 || v.lVal > static_cast<LONG>((*s)->links.size())) return E_INVALIDARG;
         *id = v.lVal;
-        return true;
+        return S_OK;
     }
 
     std::string BodyText() const {
