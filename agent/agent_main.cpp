@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "menu_build.h"
 #include "support/process.h"
+#include "support/dpi.h"
 #include "support/security.h"
 #include "support/settings.h"
 #include "startup_thread.h"
@@ -187,6 +188,7 @@ int RunAgent(HINSTANCE instance, const std::vector<std::string>& arguments) {
 }  // namespace vd::agent
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    vd::DeclareDpiAwareness();
     std::vector<std::string> arguments(__argv, __argv + __argc);
     return vd::agent::RunAgent(instance, arguments);
 }

@@ -9,6 +9,7 @@
 #include "interfaces/vduilib.h"
 #include "dashboard/html_host.h"
 #include "dashboard/startup.h"
+#include "support/dpi.h"
 #include "support/owners.h"
 #include "support/security.h"
 
@@ -112,6 +113,7 @@ int RunDashboard(const char* arguments) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int) {
+    vd::DeclareDpiAwareness();
     try {
         return RunDashboard(arguments);
     } catch (...) {

@@ -94,6 +94,7 @@ INT_PTR CALLBACK AlertOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         }
         if (message != WM_COMMAND || !state) return FALSE;
         switch (LOWORD(wParam)) {
+            case IDOK:  // Enter on a check box or option: what OK does
             case IDC_ALERTS_OK:
                 AcceptAlertOptions(dialog, state);
                 EndDialog(dialog, IDC_ALERTS_OK);
@@ -158,6 +159,7 @@ INT_PTR CALLBACK UpdateSettingsProc(HWND dialog, UINT message, WPARAM wParam, LP
         }
         if (message != WM_COMMAND || !state) return FALSE;
         switch (LOWORD(wParam)) {
+            case IDOK:  // Enter on an option: what OK does
             case IDC_SETTINGS_OK: {
                 const DWORD chosen = ChosenValue(dialog);
                 if (chosen != state->value) {

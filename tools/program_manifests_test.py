@@ -8,7 +8,9 @@ Windows needed), and fails when:
   - a program or Setup does not name every system from Vista to Windows 10/11 among
     its supported systems;
   - a program that shows standard controls does not use version 6 of the
-    common controls.
+    common controls;
+  - a program does not declare itself aware of the screen's density
+    (per-monitor, "true/pm" for Windows 8.1, system-aware before).
 
     program_manifests_test.py SOURCE_ROOT ARCH...
 
@@ -23,6 +25,8 @@ RT_MANIFEST = 24
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+DPI_AWARE = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware"
+DPI_AWARENESS = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness"
 SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  # Vista
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
@@ -123,6 +127,11 @@ def faults_of_program(path):
     dependencies = {e.get("name") for e in root.iter("%sassemblyIdentity" % ASM_V1)}
     if name in COMMON_CONTROLS and "Microsoft.Windows.Common-Controls" not in dependencies:
         faults.append("shows standard controls without version 6 of the common controls")
+    if not name.startswith("Setup-"):
+        aware = [e.text.strip() for e in root.iter(DPI_AWARE) if e.text]
+        awareness = [e.text.strip() for e in root.iter(DPI_AWARENESS) if e.text]
+        if aware != ["true/pm"] or awareness != ["PerMonitorV2, PerMonitor"]:
+            faults.append("density awareness %r / %r, not true/pm / PerMonitorV2, PerMonitor" % (aware, awareness))
     return faults
 
 

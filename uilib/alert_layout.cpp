@@ -5,19 +5,23 @@
 namespace vd::ui {
 namespace {
 
+// Figures at 96 dpi; the layout scales each to the window's density.
 constexpr int kFrame = 4;        // coloured frame around the white inner area
 constexpr int kIndent = 18;      // content inset from the frame on both sides
 constexpr int kLogoMinGap = 20;  // a logo never starts closer than this to the left frame
 
 struct Cursor {
     int left, right, y;
+    int dpi;
+    int px(int value) const { return ScaledAlertWidth(value, dpi); }
 };
 
 uint32_t PlaceLogo(AlertLayoutHost& host, Cursor& c, AlertLayout* out) {
     int lw = 0, lh = 0;
     if (!host.LogoSize(&lw, &lh)) return kLayoutNoMeasure;
     // A logo wider than the room left of it starts at the gap and is cropped.
-    int left = (c.right - c.left > lw + kLogoMinGap) ? c.right - lw : c.left + kLogoMinGap;
+    const int gap = c.px(kLogoMinGap);
+    int left = (c.right - c.left > lw + gap) ? c.right - lw : c.left + gap;
     if (left > c.right) return kLayoutTooNarrow;
     out->logo = {left, c.y, c.right, c.y + lh};
     c.y = out->logo.bottom + 1;
@@ -25,10 +29,11 @@ uint32_t PlaceLogo(AlertLayoutHost& host, Cursor& c, AlertLayout* out) {
 }
 
 uint32_t PlaceTitle(AlertLayoutHost& host, const SystemSizes& s, Cursor& c, AlertLayout* out) {
-    c.y += 6;
-    out->iconX = c.left + kIndent;
+    c.y += c.px(6);
+    const int indent = c.px(kIndent);
+    out->iconX = c.left + indent;
     out->iconY = c.y;
-    Rect title{c.left + kIndent + s.cxIcon + 7, c.y, c.right - kIndent, c.y + s.cyIcon};
+    Rect title{c.left + indent + s.cxIcon + c.px(7), c.y, c.right - indent, c.y + s.cyIcon};
     if (title.right < title.left) return kLayoutTooNarrow;
     int height = host.TitleTextHeight(title);
     if (height == 0) return kLayoutNoMeasure;
@@ -42,8 +47,8 @@ uint32_t PlaceTitle(AlertLayoutHost& host, const SystemSizes& s, Cursor& c, Aler
 }
 
 uint32_t PlaceBody(AlertLayoutHost& host, Cursor& c, AlertLayout* out) {
-    c.y += 12;
-    Rect requested{c.left + kIndent, c.y, c.right - kIndent, c.y};
+    c.y += c.px(12);
+    Rect requested{c.left + c.px(kIndent), c.y, c.right - c.px(kIndent), c.y};
     uint32_t error = host.CreateBody(requested, &out->body);
     if (error != kLayoutOk) return error;
     c.y = out->body.bottom + 1;
@@ -51,13 +56,14 @@ uint32_t PlaceBody(AlertLayoutHost& host, Cursor& c, AlertLayout* out) {
 }
 
 void PlaceBand(AlertLayoutHost& host, Cursor& c, AlertLayout* out) {
-    c.y += 12;
+    c.y += c.px(12);
     if (host.HasCaption()) {
         int h = host.CaptionTextHeight();
-        out->band = {c.left, c.y, c.right, c.y + h + 6};
-        out->caption = {c.left + kIndent, c.y + 3, c.right - kIndent, out->band.bottom - 3};
+        const int pad = c.px(3);
+        out->band = {c.left, c.y, c.right, c.y + h + 2 * pad};
+        out->caption = {c.left + c.px(kIndent), c.y + pad, c.right - c.px(kIndent), out->band.bottom - pad};
     } else {
-        out->band = {c.left, c.y, c.right, c.y + 20};
+        out->band = {c.left, c.y, c.right, c.y + c.px(20)};
         out->caption = {};
     }
     c.y = out->band.bottom + 1;
@@ -69,7 +75,7 @@ uint32_t PlaceLinks(AlertLayoutHost& host, const SystemSizes& s, int count, Curs
     out->links.assign(count, LinkLayout{});
     for (int i = 0; i < count; ++i) {
         LinkLayout& link = out->links[i];
-        c.y += 2;
+        c.y += c.px(2);
         bool own = host.LinkHasOwnIcon(i);
         if (!own && !defaultTried) {
             defaultTried = true;
@@ -78,15 +84,16 @@ uint32_t PlaceLinks(AlertLayoutHost& host, const SystemSizes& s, int count, Curs
         link.hasIcon = own || defaultLoaded;
         link.usesDefaultIcon = !own && defaultLoaded;
         int iconY = c.y;
-        int textLeft = c.left + kIndent;
+        const int indent = c.px(kIndent);
+        int textLeft = c.left + indent;
         if (link.hasIcon) {
-            textLeft += s.cxSmIcon + 5;
-            if (c.right - kIndent < textLeft) return kLayoutTooNarrow;
+            textLeft += s.cxSmIcon + c.px(5);
+            if (c.right - indent < textLeft) return kLayoutTooNarrow;
         }
         int width = 0, height = 0;
         host.LinkTextExtent(i, &width, &height);
         if (height == 0) return kLayoutNoMeasure;
-        link.text = {textLeft, c.y, std::min(textLeft + width, c.right - kIndent), c.y + height};
+        link.text = {textLeft, c.y, std::min(textLeft + width, c.right - indent), c.y + height};
         int rowHeight = height;
         if (link.hasIcon) {
             if (height < s.cySmIcon) {
@@ -95,7 +102,7 @@ uint32_t PlaceLinks(AlertLayoutHost& host, const SystemSizes& s, int count, Curs
             } else {
                 iconY += (height - s.cySmIcon) / 2;
             }
-            link.icon = {c.left + kIndent, iconY, c.left + kIndent + s.cxSmIcon, iconY + s.cySmIcon};
+            link.icon = {c.left + indent, iconY, c.left + indent + s.cxSmIcon, iconY + s.cySmIcon};
         }
         c.y += rowHeight;
     }
@@ -113,8 +120,9 @@ uint32_t LayOutAlert(int cxWidth, int linkCount, const SystemSizes& sizes,
                      AlertLayoutHost& host, AlertLayout* layout) {
     AlertLayout out;
     out.clientWidth = ScaledAlertWidth(cxWidth, sizes.dpiY);
-    Cursor c{kFrame, out.clientWidth - kFrame, kFrame};
-    if (c.right < kFrame) return kLayoutTooNarrow;
+    const int frame = ScaledAlertWidth(kFrame, sizes.dpiY);
+    Cursor c{frame, out.clientWidth - frame, frame, sizes.dpiY};
+    if (c.right < frame) return kLayoutTooNarrow;
     out.frame = {c.left, c.y, c.right, 0};
 
     uint32_t error = host.LoadStyleGraphics();
@@ -125,7 +133,8 @@ uint32_t LayOutAlert(int cxWidth, int linkCount, const SystemSizes& sizes,
     PlaceBand(host, c, &out);
     error = PlaceLinks(host, sizes, linkCount, c, &out);
     if (error != kLayoutOk) return error;
-    out.clientHeight = c.y + 6 + kFrame;
+    out.frameWidth = frame;
+    out.clientHeight = c.y + c.px(6) + frame;
     *layout = std::move(out);
     return kLayoutOk;
 }

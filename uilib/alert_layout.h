@@ -41,6 +41,8 @@ public:
     virtual void LinkTextExtent(int link, int* width, int* height) = 0;
 };
 
+// The window's density and its icon sizes at that density; every other
+// figure of the layout is written for 96 dpi and scaled to dpiY.
 struct SystemSizes {
     int dpiY = 96;
     int cxIcon = 32, cyIcon = 32;
@@ -57,6 +59,7 @@ struct LinkLayout {
 struct AlertLayout {
     int clientWidth = 0;
     int clientHeight = 0;
+    int frameWidth = 0;       // the coloured frame's thickness
     Rect frame;               // left, top and right of the inner frame (bottom unused)
     Rect logo;
     int iconX = 0, iconY = 0;
@@ -67,7 +70,8 @@ struct AlertLayout {
     std::vector<LinkLayout> links;
 };
 
-// Client width for a requested width at 96 dpi, scaled above 96 dpi.
+// A 96-dpi figure (the requested client width, a margin, a gap) at dpiY:
+// scaled above 96 dpi, kept as it is at and below.
 int ScaledAlertWidth(int cxWidth, int dpiY);
 
 uint32_t LayOutAlert(int cxWidth, int linkCount, const SystemSizes& sizes,

@@ -13,6 +13,9 @@
 namespace vd::ui {
 
 constexpr int kBodyControlId = 100;
+// Posted to an alert to open its link number wParam (from 0), as a click on
+// it would; an accessibility client's default action arrives this way.
+constexpr UINT WM_VDALERT_OPENLINK = WM_USER + 0x141;
 
 struct AlertLinkEntry {
     bool hover = false;
@@ -29,13 +32,17 @@ struct AlertWindowState {
     AlertLinkCallback callback = nullptr;
     LONG_PTR userValue = 0;
     int style = 0;
+    int dpi = 96;             // the density the window was laid out for
+    int frameWidth = 4;
+    SIZE iconSize = {32, 32}, smallIconSize = {16, 16};
 
     GdiObject frameBrush, lightBrush, bandBrush;
     GdiObject topLeft, bottomLeft, bottomRight;
     int cornerWidth = 0, cornerHeight = 0;
     GdiObject logo;
 
-    RECT logoRect = {};
+    RECT logoRect = {};       // where the logo shows; a wide one is cropped at its right
+    SIZE logoSize = {};       // the logo scaled to the window's density
     Icon icon;
     POINT iconPos = {};
     std::string title;
@@ -51,6 +58,8 @@ struct AlertWindowState {
     GdiObject bandFont, linkFont;
 
     std::vector<AlertLinkEntry> links;
+    int selected = -1;        // the link the keyboard selected; -1 = none
+    HWND handBack = nullptr;  // the window that was active before the user switched to the alert
     Icon defaultLinkIcon;
     HCURSOR hand = nullptr;   // shared cursor of the module: not freed
 };
@@ -65,6 +74,13 @@ inline RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom
 
 AlertWindowState* StateOf(HWND window);
 LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Makes link `index` the keyboard's selection (-1: none) and repaints.
+void SelectAlertLink(HWND window, AlertWindowState* s, int index);
+
+// The answer to WM_GETOBJECT: the alert's accessible object for the client
+// area, 0 for every other object (the system's proxies answer those).
+LRESULT AnswerAccessibilityRequest(HWND window, WPARAM flags, LPARAM objectId);
 
 // The roll-in/fade animation when the system has one, else plain showing.
 bool AnimateAlert(HWND window, DWORD milliseconds, DWORD flags);

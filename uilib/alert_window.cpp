@@ -13,6 +13,7 @@
 #include "alert_state.h"
 #include "module.h"
 #include "resource_ids.h"
+#include "support/dpi.h"
 
 namespace vd::ui {
 namespace {
@@ -77,8 +78,8 @@ public:
         if (!s_->topLeft || !s_->bottomLeft || !s_->bottomRight) return ERROR_RESOURCE_NOT_PRESENT;
         BITMAP bm = {};
         GetObjectA(s_->topLeft.get(), sizeof(bm), &bm);
-        s_->cornerWidth = bm.bmWidth;
-        s_->cornerHeight = bm.bmHeight;
+        s_->cornerWidth = Scale(bm.bmWidth, s_->dpi);
+        s_->cornerHeight = Scale(bm.bmHeight, s_->dpi);
         s_->hand = LoadCursorA(Module(), MAKEINTRESOURCEA(IDC_VDUI_HAND));
         return 0;
     }
@@ -86,13 +87,14 @@ public:
     bool LogoSize(int* width, int* height) override {
         BITMAP bm = {};
         if (!GetObjectA(s_->logo.get(), sizeof(bm), &bm)) return false;
-        *width = bm.bmWidth;
-        *height = bm.bmHeight;
+        s_->logoSize = {Scale(bm.bmWidth, s_->dpi), Scale(bm.bmHeight, s_->dpi)};
+        *width = s_->logoSize.cx;
+        *height = s_->logoSize.cy;
         return true;
     }
 
     int TitleTextHeight(const Rect& rect) override {
-        s_->titleFont.reset(CreateUiFont(dc_, 10, FW_BOLD));
+        s_->titleFont.reset(CreateUiFont(s_->dpi, 10, FW_BOLD));
         SelectedObject font(dc_, s_->titleFont.get());
         RECT r = ToRECT(rect);
         return DrawTextA(dc_, s_->title.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
@@ -130,7 +132,7 @@ public:
     bool HasCaption() override { return !s_->caption.empty(); }
 
     int CaptionTextHeight() override {
-        s_->bandFont.reset(CreateUiFont(dc_, 8, FW_BOLD));
+        s_->bandFont.reset(CreateUiFont(s_->dpi, 8, FW_BOLD));
         SelectedObject font(dc_, s_->bandFont.get());
         RECT r = {0, 0, 0, 0};
         return DrawTextA(dc_, s_->caption.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
@@ -140,12 +142,13 @@ public:
 
     bool LoadDefaultLinkIcon() override {
         s_->defaultLinkIcon.reset(static_cast<HICON>(LoadImageA(
-            Module(), MAKEINTRESOURCEA(StyleOf(s_->style).linkIcon), IMAGE_ICON, 16, 16, 0)));
+            Module(), MAKEINTRESOURCEA(StyleOf(s_->style).linkIcon), IMAGE_ICON, s_->smallIconSize.cx,
+            s_->smallIconSize.cy, 0)));
         return static_cast<bool>(s_->defaultLinkIcon);
     }
 
     void LinkTextExtent(int link, int* width, int* height) override {
-        if (!s_->linkFont) s_->linkFont.reset(CreateUiFont(dc_, 8, FW_NORMAL));
+        if (!s_->linkFont) s_->linkFont.reset(CreateUiFont(s_->dpi, 8, FW_NORMAL));
         SelectedObject font(dc_, s_->linkFont.get());
         RECT r = {0, 0, 0, 0};
         *height = DrawTextA(dc_, s_->links[link].text.c_str(), -1, &r,
@@ -165,6 +168,7 @@ private:
 };
 
 void TakeLayout(const AlertLayout& layout, AlertWindowState* s) {
+    s->frameWidth = layout.frameWidth;
     s->logoRect = ToRECT(layout.logo);
     s->iconPos = {layout.iconX, layout.iconY};
     s->titleRect = ToRECT(layout.title);
@@ -182,11 +186,13 @@ DWORD LayOutWindow(HWND window, const AlertWindowParams& p, AlertWindowState* s,
     WindowDc dc(window);
     if (!dc.get()) return ERROR_NO_SYSTEM_RESOURCES;
     SystemSizes sizes;
-    sizes.dpiY = GetDeviceCaps(dc.get(), LOGPIXELSY);
-    sizes.cxIcon = GetSystemMetrics(SM_CXICON);
-    sizes.cyIcon = GetSystemMetrics(SM_CYICON);
-    sizes.cxSmIcon = GetSystemMetrics(SM_CXSMICON);
-    sizes.cySmIcon = GetSystemMetrics(SM_CYSMICON);
+    sizes.dpiY = s->dpi = WindowDpi(window);
+    sizes.cxIcon = SystemMetricForDpi(SM_CXICON, s->dpi);
+    sizes.cyIcon = SystemMetricForDpi(SM_CYICON, s->dpi);
+    sizes.cxSmIcon = SystemMetricForDpi(SM_CXSMICON, s->dpi);
+    sizes.cySmIcon = SystemMetricForDpi(SM_CYSMICON, s->dpi);
+    s->iconSize = {sizes.cxIcon, sizes.cyIcon};
+    s->smallIconSize = {sizes.cxSmIcon, sizes.cySmIcon};
     WindowLayoutHost host(window, dc.get(), s, p.pszBody);
     AlertLayout layout;
     DWORD error = LayOutAlert(p.cxWidth, p.cLinks, sizes, host, &layout);
@@ -222,11 +228,13 @@ void PlaceAndShow(HWND window, int width, int height) {
     GetClientRect(GetDesktopWindow(), &work);
     AlertPlacement at = PlaceAlert({work.left, work.top, work.right, work.bottom}, QueryTaskbar(),
                                    width, height);
-    SetWindowPos(window, HWND_TOPMOST, at.x, at.y, width, height, 0);
-    if (AnimateAlert(window, 200, AW_ACTIVATE | RollFlags(at.roll)))
+    // Shown without taking the keyboard from what the user is typing into;
+    // a click on the alert makes it the active window.
+    SetWindowPos(window, HWND_TOPMOST, at.x, at.y, width, height, SWP_NOACTIVATE);
+    if (AnimateAlert(window, 200, RollFlags(at.roll)))
         InvalidateRect(window, nullptr, TRUE);
     else
-        ShowWindow(window, SW_SHOWNORMAL);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
     UpdateWindow(window);
 }
 
@@ -251,8 +259,9 @@ DWORD CreateAlert(const AlertWindowParams& p, AlertLinkCallback callback, LONG_P
         DestroyWindow(window);
         return error;
     }
-    int width = client.cx + 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXDLGFRAME));
-    int height = client.cy + 2 * (GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYDLGFRAME));
+    const int dpi = state->dpi;
+    int width = client.cx + 2 * (SystemMetricForDpi(SM_CXEDGE, dpi) + SystemMetricForDpi(SM_CXDLGFRAME, dpi));
+    int height = client.cy + 2 * (SystemMetricForDpi(SM_CYEDGE, dpi) + SystemMetricForDpi(SM_CYDLGFRAME, dpi));
     state->valid = true;
     state.release();  // the window owns it now; WM_DESTROY frees it
     PlaceAndShow(window, width, height);

@@ -1,20 +1,25 @@
 // The alert window's life after creation: painting, hover and clicks on the
-// links, dragging from anywhere else, and refusing to be closed by the user.
+// links, dragging from anywhere else, refusing to be closed by the user, and
+// the keyboard once the user switched to it (Tab and the arrows select a
+// link, Enter or Space opens it, Esc hands the keyboard back).
 #include <windows.h>
 #include <richedit.h>
 
 #include "alert_state.h"
 #include "module.h"
 #include "support/message_origin.h"
+#include "support/dpi.h"
 
 namespace vd::ui {
 namespace {
 
-void CopyBitmap(HDC dc, HGDIOBJ bitmap, int x, int y, int width, int height) {
-    MemoryDc source(CreateCompatibleDC(dc));
-    if (!source || !bitmap) return;
-    SelectedObject pick(source.get(), bitmap);
-    BitBlt(dc, x, y, width, height, source.get(), 0, 0, SRCCOPY);
+// The logo at its scaled size, cropped to the room the layout gave it.
+void PaintLogo(HDC dc, const AlertWindowState& s) {
+    const RECT& logo = s.logoRect;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, logo.left, logo.top, logo.right, logo.bottom);
+    DrawBitmapScaled(dc, s.logo.get(), logo.left, logo.top, s.logoSize.cx, s.logoSize.cy);
+    RestoreDC(dc, saved);
 }
 
 void PaintBackground(HWND window, HDC dc, const AlertWindowState& s) {
@@ -22,15 +27,15 @@ void PaintBackground(HWND window, HDC dc, const AlertWindowState& s) {
     GetClientRect(window, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(s.frameBrush.get()));
     RECT inner = client;
-    InflateRect(&inner, -4, -4);
+    InflateRect(&inner, -s.frameWidth, -s.frameWidth);
     FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     RECT light = {inner.left, s.bandRect.bottom, inner.right, inner.bottom};
     FillRect(dc, &light, static_cast<HBRUSH>(s.lightBrush.get()));
     FillRect(dc, &s.bandRect, static_cast<HBRUSH>(s.bandBrush.get()));
     const int cw = s.cornerWidth, ch = s.cornerHeight;
-    CopyBitmap(dc, s.topLeft.get(), inner.left, inner.top, cw, ch);
-    CopyBitmap(dc, s.bottomLeft.get(), inner.left, inner.bottom - ch, cw, ch);
-    CopyBitmap(dc, s.bottomRight.get(), inner.right - cw, inner.bottom - ch, cw, ch);
+    DrawBitmapScaled(dc, s.topLeft.get(), inner.left, inner.top, cw, ch);
+    DrawBitmapScaled(dc, s.bottomLeft.get(), inner.left, inner.bottom - ch, cw, ch);
+    DrawBitmapScaled(dc, s.bottomRight.get(), inner.right - cw, inner.bottom - ch, cw, ch);
 }
 
 void DrawTextIn(HDC dc, HGDIOBJ font, COLORREF colour, const std::string& text, RECT rect,
@@ -40,23 +45,29 @@ void DrawTextIn(HDC dc, HGDIOBJ font, COLORREF colour, const std::string& text, 
     DrawTextA(dc, text.c_str(), -1, &rect, format | DT_NOPREFIX);
 }
 
-void PaintForeground(HDC dc, const AlertWindowState& s) {
-    const RECT& logo = s.logoRect;
-    CopyBitmap(dc, s.logo.get(), logo.left, logo.top, logo.right - logo.left, logo.bottom - logo.top);
-    DrawIconEx(dc, s.iconPos.x, s.iconPos.y, s.icon.get(), GetSystemMetrics(SM_CXICON),
-               GetSystemMetrics(SM_CYICON), 0, nullptr, DI_NORMAL);
+void PaintForeground(HWND window, HDC dc, const AlertWindowState& s) {
+    PaintLogo(dc, s);
+    DrawIconEx(dc, s.iconPos.x, s.iconPos.y, s.icon.get(), s.iconSize.cx, s.iconSize.cy, 0, nullptr, DI_NORMAL);
     SetBkMode(dc, TRANSPARENT);
     const AlertStyle& style = StyleOf(s.style);
     DrawTextIn(dc, s.titleFont.get(), style.frame, s.title, s.titleRect, DT_WORDBREAK);
     if (!s.caption.empty())
         DrawTextIn(dc, s.bandFont.get(), RGB(255, 255, 255), s.caption, s.captionRect, DT_SINGLELINE);
-    for (const AlertLinkEntry& link : s.links) {
+    const bool focused = GetFocus() == window;
+    for (size_t i = 0; i < s.links.size(); ++i) {
+        const AlertLinkEntry& link = s.links[i];
+        const bool selected = focused && s.selected == static_cast<int>(i);
         HICON icon = link.icon ? link.icon.get() : (link.usesDefaultIcon ? s.defaultLinkIcon.get() : nullptr);
         if (icon)
-            DrawIconEx(dc, link.iconRect.left, link.iconRect.top, icon, GetSystemMetrics(SM_CXSMICON),
-                       GetSystemMetrics(SM_CYSMICON), 0, nullptr, DI_NORMAL);
-        DrawTextIn(dc, s.linkFont.get(), link.hover ? RGB(0, 0, 255) : RGB(0x33, 0x33, 0x33),
+            DrawIconEx(dc, link.iconRect.left, link.iconRect.top, icon, s.smallIconSize.cx,
+                       s.smallIconSize.cy, 0, nullptr, DI_NORMAL);
+        DrawTextIn(dc, s.linkFont.get(), link.hover || selected ? RGB(0, 0, 255) : RGB(0x33, 0x33, 0x33),
                    link.text, link.textRect, DT_SINGLELINE);
+        if (selected) {
+            RECT ring = link.textRect;
+            InflateRect(&ring, 1, 0);
+            DrawFocusRect(dc, &ring);
+        }
     }
 }
 
@@ -65,7 +76,7 @@ void Paint(HWND window, AlertWindowState* s) {
     HDC dc = BeginPaint(window, &paint);
     if (s) {
         if (paint.fErase) PaintBackground(window, dc, *s);
-        PaintForeground(dc, *s);
+        PaintForeground(window, dc, *s);
     }
     EndPaint(window, &paint);
 }
@@ -118,15 +129,62 @@ bool TrackHover(HWND window, AlertWindowState* s, LPARAM lParam) {
     return true;
 }
 
-void Click(HWND window, AlertWindowState* s, LPARAM lParam) {
-    POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    AlertLinkEntry* link = LinkAt(s, p, true);
-    if (!link) return;
+void OpenLink(HWND window, AlertWindowState* s, AlertLinkEntry* link) {
     LONG result = s->callback(link->id, s->userValue);
     // The callback may have destroyed the alert itself (its owner may).
     if (result != 1 || !IsWindow(window) || StateOf(window) != s) return;
     AnimateAlert(window, 400, AW_HIDE | AW_BLEND);
     DestroyWindow(window);
+}
+
+void Click(HWND window, AlertWindowState* s, LPARAM lParam) {
+    POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (AlertLinkEntry* link = LinkAt(s, p, true)) OpenLink(window, s, link);
+}
+
+void InvalidateLink(HWND window, const AlertWindowState* s, int index) {
+    if (index < 0 || index >= static_cast<int>(s->links.size())) return;
+    RECT ring = s->links[index].textRect;
+    InflateRect(&ring, 1, 0);
+    InvalidateRect(window, &ring, TRUE);
+}
+
+// The next link after the selection (`step` 1) or before it (-1), round the list.
+void StepSelection(HWND window, AlertWindowState* s, int step) {
+    const int count = static_cast<int>(s->links.size());
+    if (count == 0) return;
+    const int from = s->selected < 0 ? (step > 0 ? -1 : count) : s->selected;
+    SelectAlertLink(window, s, ((from + step) % count + count) % count);
+}
+
+// The user is done with the alert for now: the window they were in gets the
+// keyboard back; the alert stays until a link or its owner closes it.
+void HandBack(HWND window, AlertWindowState* s) {
+    SelectAlertLink(window, s, -1);
+    HWND back = s->handBack;
+    if (back && IsWindow(back) && IsWindowVisible(back) && back != window) SetForegroundWindow(back);
+}
+
+// True when the key was one of the alert's.
+bool OnKey(HWND window, AlertWindowState* s, WPARAM key) {
+    switch (key) {
+    case VK_TAB:
+        StepSelection(window, s, GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+        return true;
+    case VK_DOWN: case VK_RIGHT:
+        StepSelection(window, s, 1);
+        return true;
+    case VK_UP: case VK_LEFT:
+        StepSelection(window, s, -1);
+        return true;
+    case VK_RETURN: case VK_SPACE:
+        if (s->selected >= 0) OpenLink(window, s, &s->links[static_cast<size_t>(s->selected)]);
+        return true;
+    case VK_ESCAPE:
+        HandBack(window, s);
+        return true;
+    }
+    return false;
 }
 
 void TakeBodyRequest(AlertWindowState* s, const NMHDR* header) {
@@ -137,6 +195,14 @@ void TakeBodyRequest(AlertWindowState* s, const NMHDR* header) {
 }
 
 }  // namespace
+
+void SelectAlertLink(HWND window, AlertWindowState* s, int index) {
+    if (index == s->selected) return;
+    InvalidateLink(window, s, s->selected);
+    s->selected = index;
+    InvalidateLink(window, s, index);
+    if (index >= 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, index + 1);
+}
 
 AlertWindowState* StateOf(HWND window) {
     return reinterpret_cast<AlertWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -160,7 +226,7 @@ LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_PRINTCLIENT:
         if (s && (lParam & PRF_ERASEBKGND)) PaintBackground(window, reinterpret_cast<HDC>(wParam), *s);
-        if (s && (lParam & PRF_CLIENT)) PaintForeground(reinterpret_cast<HDC>(wParam), *s);
+        if (s && (lParam & PRF_CLIENT)) PaintForeground(window, reinterpret_cast<HDC>(wParam), *s);
         return 0;
     case WM_NCHITTEST:
         return HitTest(window, s, lParam);
@@ -171,6 +237,24 @@ LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONDBLCLK:
         if (s) Click(window, s, lParam);
         return 0;
+    case WM_ACTIVATE:
+        // The window the user came from, to return to on Esc.
+        if (s && LOWORD(wParam) != WA_INACTIVE) s->handBack = reinterpret_cast<HWND>(lParam);
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (s) InvalidateLink(window, s, s->selected);
+        break;
+    case WM_KEYDOWN:
+        if (s && OnKey(window, s, wParam)) return 0;
+        break;
+    case WM_VDALERT_OPENLINK:
+        if (s && wParam < s->links.size()) OpenLink(window, s, &s->links[wParam]);
+        return 0;
+    case WM_GETOBJECT:
+        if (s)
+            if (LRESULT answer = AnswerAccessibilityRequest(window, wParam, lParam)) return answer;
+        break;
     case WM_CLOSE:
         return 0;  // only a link or the owner closes an alert
     case WM_DESTROY:

@@ -7,6 +7,7 @@
 
 #include "module.h"
 #include "support/message_origin.h"
+#include "support/dpi.h"
 #include "support/owners.h"
 #include "support/system_function.h"
 #include "interfaces/vduilib.h"
@@ -23,6 +24,7 @@ struct AnimationState {
     GdiObject palette;
     GdiObject strip;
     int frameWidth = 0, frameHeight = 0, frameCount = 0;
+    SIZE shown = {};                   // a frame at the control's density
     HGDIOBJ previousBitmap = nullptr;  // the memory DC's own bitmap, put back before deleting
 
     void Clear() {
@@ -97,8 +99,9 @@ LRESULT Load(HWND window, AnimationState* s, const AnimationStrip* record) {
     s->frameCount = record->nFrames;
     s->frameWidth = bm.bmWidth / record->nFrames;
     s->frameHeight = bm.bmHeight;
-    SetWindowPos(window, nullptr, 0, 0, s->frameWidth, s->frameHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int dpi = WindowDpi(window);
+    s->shown = {Scale(s->frameWidth, dpi), Scale(s->frameHeight, dpi)};
+    SetWindowPos(window, nullptr, 0, 0, s->shown.cx, s->shown.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
@@ -142,11 +145,14 @@ void Paint(HWND window, AnimationState* s) {
     if (s && s->memory && s->frameWidth > 0) {
         const int x = s->frame * s->frameWidth;
         const COLORREF key = RGB(255, 0, 255);
+        // Stretched pixel by pixel: smoothing would blend the key colour into the frame's edges.
+        const int mode = SetStretchBltMode(dc, COLORONCOLOR);
         if (transparentBlt)
-            transparentBlt(dc, 0, 0, s->frameWidth, s->frameHeight, s->memory.get(), x, 0, s->frameWidth,
+            transparentBlt(dc, 0, 0, s->shown.cx, s->shown.cy, s->memory.get(), x, 0, s->frameWidth,
                            s->frameHeight, key);
         else
             MaskedCopy(dc, s->frameWidth, s->frameHeight, s->memory.get(), x, key);
+        SetStretchBltMode(dc, mode);
     }
     EndPaint(window, &paint);
 }

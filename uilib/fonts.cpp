@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/dpi.h"
+
 namespace vd::ui {
 namespace {
 
@@ -21,12 +23,9 @@ BYTE CharsetOfAnsiCodePage() {
 
 }  // namespace
 
-HFONT CreateUiFont(HDC dc, int points, int weight, const char* face) {
-    HDC screen = dc ? nullptr : GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc ? dc : screen, LOGPIXELSY);
-    if (screen) ReleaseDC(nullptr, screen);
+HFONT CreateUiFont(int dpi, int points, int weight, const char* face) {
     LOGFONTA font = {};
-    font.lfHeight = -MulDiv(points, dpi, 72);
+    font.lfHeight = FontHeightOfPoints(points, dpi);
     font.lfWeight = weight;
     font.lfCharSet = CharsetOfAnsiCodePage();
     font.lfOutPrecision = OUT_STROKE_PRECIS;

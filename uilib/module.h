@@ -18,7 +18,7 @@ bool RegisterAnimationClass();
 void UnregisterSkinClasses();
 
 // Every user-interface font: Arial-style family rules, height from points at
-// the device context's pixels per logical inch (the screen's when dc is null).
-HFONT CreateUiFont(HDC dc, int points, int weight, const char* face = "Arial");
+// `dpi` (the density of the window it is drawn in, vd::WindowDpi).
+HFONT CreateUiFont(int dpi, int points, int weight, const char* face = "Arial");
 
 }  // namespace vd::ui

@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -12,6 +11,7 @@
 #include "support/message_origin.h"
 #include "support/owners.h"
 #include "resource_ids.h"
+#include "support/dpi.h"
 #include "interfaces/vduilib.h"
 
 namespace vd::ui {
@@ -23,7 +23,7 @@ ATOM g_buttonAtom = 0;
 struct ButtonState {
     bool hover = false;
     bool focus = false;
-    int width = 70, height = 17;
+    int width = 70, height = 17;  // at the button's density
     GdiObject pictures[VDUI_BUTTON_PICTURE_COUNT];
 };
 
@@ -41,28 +41,29 @@ void LoadPictures(HWND button, ButtonState* s, HINSTANCE module, const LONG* ids
     if (!s->pictures[IDB_BTN_NORMAL] ||
         !GetObjectA(s->pictures[IDB_BTN_NORMAL].get(), sizeof(bm), &bm))
         return;  // the button keeps its size
-    s->width = bm.bmWidth;
-    s->height = bm.bmHeight;
+    const int dpi = WindowDpi(button);
+    s->width = Scale(bm.bmWidth, dpi);
+    s->height = Scale(bm.bmHeight, dpi);
     SetWindowPos(button, nullptr, 0, 0, s->width, s->height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DrawPicture(HWND button, HDC dc, const RECT& rect, ButtonState* s, int index) {
     if (HGDIOBJ picture = s->pictures[index].get()) {
-        MemoryDc source(CreateCompatibleDC(dc));
-        SelectedObject pick(source.get(), picture);
-        int w = std::min<int>(rect.right - rect.left, s->width);
-        int h = std::min<int>(rect.bottom - rect.top, s->height);
-        BitBlt(dc, rect.left, rect.top, w, h, source.get(), 0, 0, SRCCOPY);
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+        DrawBitmapScaled(dc, picture, rect.left, rect.top, s->width, s->height);
+        RestoreDC(dc, saved);
     }
     char caption[260] = "";
     GetWindowTextA(button, caption, sizeof(caption));
-    GdiObject font(CreateUiFont(dc, 8, FW_NORMAL));
+    const int dpi = WindowDpi(button);
+    GdiObject font(CreateUiFont(dpi, 8, FW_NORMAL));
     SelectedObject pickFont(dc, font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     RECT text = rect;
-    if (index == IDB_BTN_DEPRESSED) OffsetRect(&text, 2, 2);
+    if (index == IDB_BTN_DEPRESSED) OffsetRect(&text, Scale(2, dpi), Scale(2, dpi));
     DrawTextA(dc, caption, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
 

@@ -10,6 +10,7 @@
 #include "support/message_origin.h"
 #include "support/owners.h"
 #include "resource_ids.h"
+#include "support/dpi.h"
 #include "skin_button.h"
 #include "interfaces/vduilib.h"
 
@@ -20,7 +21,9 @@ constexpr COLORREF kSkinBlue = RGB(0x00, 0x48, 0xB1);
 
 int g_stateOffset = DLGWINDOWEXTRA;  // right after the system dialog's own bytes
 GdiObject g_textFont;                // shared by every skinned dialog of the process
+int g_textFontDpi = 0;               // the density g_textFont was made for
 
+// Sizes as the caller gives them, at 96 dpi; painting scales them.
 struct SkinState {
     GdiObject logo;
     std::string header;
@@ -40,47 +43,56 @@ SkinState* StateOf(HWND dialog) {
     return reinterpret_cast<SkinState*>(GetWindowLongPtrA(dialog, g_stateOffset));
 }
 
-SIZE BitmapSize(HGDIOBJ bitmap, SIZE fallback) {
+SIZE BitmapSize(HGDIOBJ bitmap, SIZE fallback, int dpi) {
     BITMAP bm;
-    if (!bitmap || !GetObjectA(bitmap, sizeof(bm), &bm)) return fallback;
-    return {bm.bmWidth, bm.bmHeight};
+    if (!bitmap || !GetObjectA(bitmap, sizeof(bm), &bm)) return {Scale(fallback.cx, dpi), Scale(fallback.cy, dpi)};
+    return {Scale(bm.bmWidth, dpi), Scale(bm.bmHeight, dpi)};
 }
 
 void LoadDefault(GdiObject& picture, int id) {
     if (!picture) picture.reset(LoadImageA(Module(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));
 }
 
-// Copies the corner piece into the size.cx x size.cy square at (x, y),
-// mirrored left-right and/or top-bottom. GDI mirrors a negative extent
-// about the starting pixel, so a mirrored copy starts at the far edge's
-// last pixel.
-void PutCorner(HDC dc, HDC source, SIZE size, int x, int y, bool flipX, bool flipY) {
+// The corner piece (its own size `from`) into the size.cx x size.cy square
+// at (x, y), mirrored left-right and/or top-bottom. GDI mirrors a negative
+// extent about the starting pixel, so a mirrored copy starts at the far
+// edge's last pixel.
+struct Corner {
+    HDC source;
+    SIZE from, size;
+};
+
+void PutCorner(HDC dc, const Corner& c, int x, int y, bool flipX, bool flipY) {
+    const SIZE size = c.size;
+    const int mode = SetStretchBltMode(dc, size.cx == c.from.cx ? COLORONCOLOR : HALFTONE);
     StretchBlt(dc, flipX ? x + size.cx - 1 : x, flipY ? y + size.cy - 1 : y,
-               flipX ? -size.cx : size.cx, flipY ? -size.cy : size.cy, source, 0, 0, size.cx,
-               size.cy, SRCCOPY);
+               flipX ? -size.cx : size.cx, flipY ? -size.cy : size.cy, c.source, 0, 0, c.from.cx,
+               c.from.cy, SRCCOPY);
+    SetStretchBltMode(dc, mode);
 }
 
-void CopyAt(HDC dc, HGDIOBJ bitmap, int x, int y) {
-    SIZE size = BitmapSize(bitmap, {0, 0});
-    MemoryDc source(CreateCompatibleDC(dc));
-    SelectedObject pick(source.get(), bitmap);
-    BitBlt(dc, x, y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+void CopyAt(HDC dc, HGDIOBJ bitmap, int x, int y, int dpi) {
+    SIZE size = BitmapSize(bitmap, {0, 0}, dpi);
+    DrawBitmapScaled(dc, bitmap, x, y, size.cx, size.cy);
 }
 
-void PaintSeparator(HDC dc, HDC corner, SIZE cs, int W, int y, int fw) {
-    PutCorner(dc, corner, cs, fw, y - cs.cy + 1, false, true);
-    PutCorner(dc, corner, cs, W - fw - cs.cx, y - cs.cy + 1, true, true);
-    PutCorner(dc, corner, cs, fw, y + 4, false, false);
-    PutCorner(dc, corner, cs, W - fw - cs.cx, y + 4, true, false);
-    RECT bar = {0, y + 1, W, y + 4};
+void PaintSeparator(HDC dc, const Corner& corner, int W, int y, int fw, int dpi) {
+    const SIZE cs = corner.size;
+    const int bar = Scale(4, dpi);
+    PutCorner(dc, corner, fw, y - cs.cy + 1, false, true);
+    PutCorner(dc, corner, W - fw - cs.cx, y - cs.cy + 1, true, true);
+    PutCorner(dc, corner, fw, y + bar, false, false);
+    PutCorner(dc, corner, W - fw - cs.cx, y + bar, true, false);
+    RECT band = {0, y + 1, W, y + bar};
     GdiObject brush(CreateSolidBrush(kSkinBlue));
-    FillRect(dc, &bar, static_cast<HBRUSH>(brush.get()));
+    FillRect(dc, &band, static_cast<HBRUSH>(brush.get()));
 }
 
 void PaintSkin(HWND dialog, HDC dc, SkinState* s) {
     RECT client;
     GetClientRect(dialog, &client);
-    const int W = client.right, H = client.bottom, fw = s->frameWidth, m = s->margin;
+    const int dpi = WindowDpi(dialog);
+    const int W = client.right, H = client.bottom, fw = Scale(s->frameWidth, dpi), m = Scale(s->margin, dpi);
 
     GdiObject pen(CreatePen(PS_INSIDEFRAME, fw, kSkinBlue));
     {
@@ -90,42 +102,44 @@ void PaintSkin(HWND dialog, HDC dc, SkinState* s) {
     }
     GdiObject corner(LoadImageA(Module(), MAKEINTRESOURCEA(IDB_CORNER_BLUE_TOP_LEFT), IMAGE_BITMAP,
                                 0, 0, 0));
-    const SIZE cs = BitmapSize(corner.get(), {10, 12});
-    MemoryDc cornerDc(CreateCompatibleDC(dc));
+    const Corner cornerAt{CreateCompatibleDC(dc), BitmapSize(corner.get(), {10, 12}, kBaseDpi),
+                          BitmapSize(corner.get(), {10, 12}, dpi)};
+    MemoryDc cornerDc(cornerAt.source);
     SelectedObject pickCorner(cornerDc.get(), corner.get());
+    const SIZE cs = cornerAt.size;
     if (corner) {
-        PutCorner(dc, cornerDc.get(), cs, fw, fw, false, false);
-        PutCorner(dc, cornerDc.get(), cs, W - fw - cs.cx, fw, true, false);
-        PutCorner(dc, cornerDc.get(), cs, fw, H - fw - cs.cy, false, true);
-        PutCorner(dc, cornerDc.get(), cs, W - fw - cs.cx, H - fw - cs.cy, true, true);
+        PutCorner(dc, cornerAt, fw, fw, false, false);
+        PutCorner(dc, cornerAt, W - fw - cs.cx, fw, true, false);
+        PutCorner(dc, cornerAt, fw, H - fw - cs.cy, false, true);
+        PutCorner(dc, cornerAt, W - fw - cs.cx, H - fw - cs.cy, true, true);
     }
 
-    RECT header = {m, fw + 5, W - m, fw + 55};
+    RECT header = {m, fw + Scale(5, dpi), W - m, fw + Scale(55, dpi)};
     if (!s->marginGiven) InflateRect(&header, -cs.cx, 0);
-    header.top += cs.cy + s->extraTop;
+    header.top += cs.cy + Scale(s->extraTop, dpi);
 
     LoadDefault(s->watermark, IDB_SKIN_WATERMARK);
     if (s->showWatermark && s->watermark) {
-        SIZE ws = BitmapSize(s->watermark.get(), {0, 0});
-        CopyAt(dc, s->watermark.get(), W - ws.cx - cs.cx - fw, H - ws.cy - cs.cy - fw);
+        SIZE ws = BitmapSize(s->watermark.get(), {0, 0}, dpi);
+        CopyAt(dc, s->watermark.get(), W - ws.cx - cs.cx - fw, H - ws.cy - cs.cy - fw, dpi);
     }
     LoadDefault(s->logo, IDB_SKIN_LOGO);
     if (s->logo) {
-        SIZE ls = BitmapSize(s->logo.get(), {0, 0});
+        SIZE ls = BitmapSize(s->logo.get(), {0, 0}, dpi);
         int headerHeight = header.bottom - header.top;
         int y = ls.cy <= headerHeight ? headerHeight / 2 + header.top - ls.cy / 2 : header.top;
-        CopyAt(dc, s->logo.get(), cs.cx + s->logoOffsetX + fw + m, y);
+        CopyAt(dc, s->logo.get(), cs.cx + Scale(s->logoOffsetX, dpi) + fw + m, y, dpi);
         header.left += ls.cx + m;
     }
     if (!s->header.empty()) {
-        GdiObject font(CreateUiFont(dc, s->fontPoints, FW_NORMAL, s->face.c_str()));
+        GdiObject font(CreateUiFont(dpi, s->fontPoints, FW_NORMAL, s->face.c_str()));
         SelectedObject pickFont(dc, font.get());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, kSkinBlue);
         DrawTextA(dc, s->header.c_str(), -1, &header, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     if (s->showSeparator && corner)
-        PaintSeparator(dc, cornerDc.get(), cs, W, header.bottom + fw + cs.cy + s->extraTop, fw);
+        PaintSeparator(dc, cornerAt, W, header.bottom + fw + cs.cy + Scale(s->extraTop, dpi), fw, dpi);
 }
 
 bool ApplySkin(SkinState* s, const DialogSkinParams* p) {
@@ -225,7 +239,10 @@ LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
         if (!StateOf(dialog))  // without it the dialog is drawn plain
             SetWindowLongPtrA(dialog, g_stateOffset, reinterpret_cast<LONG_PTR>(new (std::nothrow) SkinState));
-        if (!g_textFont) g_textFont.reset(CreateUiFont(nullptr, 8, FW_NORMAL));
+        if (!g_textFont || g_textFontDpi != WindowDpi(dialog)) {
+            g_textFontDpi = WindowDpi(dialog);
+            g_textFont.reset(CreateUiFont(g_textFontDpi, 8, FW_NORMAL));
+        }
         break;  // the dialog's own procedure gets it too
     case WM_DESTROY:
         delete StateOf(dialog);

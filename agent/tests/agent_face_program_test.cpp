@@ -13,6 +13,7 @@
 #include "sample_app_process.h"
 #include "sample_object.h"
 #include "support/settings.h"
+#include "support/testing/keyboard.h"
 #include "support/testing/testkit.h"
 #include "tray_probe.h"
 #include "vdagent.h"
@@ -31,16 +32,8 @@ using vd::agent::kAgentWindowClass;
 constexpr UINT kIconId = vd::agent::kAgentTrayIconId;
 constexpr UINT kTrayCallback = vd::agent::WM_AGENT_TRAY;
 
-void PressKeys(std::initializer_list<WORD> keys) {
-    for (WORD key : keys) {
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-        Sleep(150);  // the menu's own loop takes each key before the next arrives
-    }
-}
+// The menu's own loop takes each key before the next arrives.
+void PressKeys(std::initializer_list<WORD> keys) { vd::testing::TypeKeys(keys, 150); }
 
 BOOL CALLBACK CountVisibleMenu(HWND window, LPARAM count) {
     char className[16] = "";

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "support/dpi.h"
+
 namespace vd::tray {
 
 void TrayIcon::DetectShell() {
@@ -29,8 +31,12 @@ BOOL TrayIcon::Show(HWND window, const ResourceModule& resources, bool attention
     data.uID = kTrayIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;
-    data.hIcon = static_cast<HICON>(
-        resources.LoadModuleImage(attention ? kIconAttention : kIconNormal, IMAGE_ICON, 16, 16, 0));
+    // The notification area's icon size at the screen's density (16 at 96 dpi);
+    // the tip is the shell's to draw.
+    const int dpi = WindowDpi(window);
+    data.hIcon = static_cast<HICON>(resources.LoadModuleImage(attention ? kIconAttention : kIconNormal, IMAGE_ICON,
+                                                              SystemMetricForDpi(SM_CXSMICON, dpi),
+                                                              SystemMetricForDpi(SM_CYSMICON, dpi), 0));
     lstrcpynA(data.szTip, tip.c_str(), newShell_ ? 128 : 64);
     BOOL shown = Shell_NotifyIconA(NIM_MODIFY, &data);
     if (!shown) shown = Shell_NotifyIconA(NIM_ADD, &data);

@@ -5,6 +5,7 @@
 #include "interfaces/vduilib.h"
 #include "interfaces/welcome_pages.h"
 #include "page_registry.h"
+#include "support/dpi.h"
 
 namespace vd::agent::wizard {
 namespace {
@@ -15,12 +16,14 @@ constexpr int kButtonWidth = 86, kButtonHeight = 22;
 constexpr int kButtonsAboveBottom = 55, kForwardFromRight = 116, kBackFromRight = 207;
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
-void PaintPicture(HDC dc, HGDIOBJ picture) {
+// The pages' pictures are drawn for 96 dpi: they grow with the text.
+SIZE AtDensity(SIZE size, int dpi) { return SIZE{Scale(size.cx, dpi), Scale(size.cy, dpi)}; }
+
+void PaintPicture(HWND window, HDC dc, HGDIOBJ picture) {
     BITMAP info{};
     if (!picture || !GetObjectA(picture, sizeof(info), &info)) return;
-    MemoryDc source(CreateCompatibleDC(dc));
-    SelectedObject pick(source.get(), picture);
-    BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
+    const SIZE size = AtDensity(SIZE{info.bmWidth, info.bmHeight}, WindowDpi(window));
+    DrawBitmapScaled(dc, picture, 0, 0, size.cx, size.cy);
 }
 
 Icon LoadProgramIcon(int widthMetric, int heightMetric) {
@@ -81,11 +84,12 @@ DWORD WizardWindow::AddPage(LoadedPage* page) {
         SetPropA(dialog, kPictureProp, page->background.get());
         SetPropA(dialog, kPreviousProcProp,
                  reinterpret_cast<HANDLE>(SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageProc))));
-        SetWindowPos(dialog, HWND_BOTTOM, 0, 0, page->backgroundSize.cx, page->backgroundSize.cy, SWP_NOACTIVATE);
     }
+    const SIZE size = AtDensity(page->backgroundSize, WindowDpi(window_));
+    if (dialog) SetWindowPos(dialog, HWND_BOTTOM, 0, 0, size.cx, size.cy, SWP_NOACTIVATE);
     if (pages_.empty()) {
-        SizeTo(page->backgroundSize);
-        CreateButtons(page->backgroundSize);
+        SizeTo(size);
+        CreateButtons(size);
     }
     pages_.push_back(Page{page, dialog});
     return 0;
@@ -125,13 +129,15 @@ void WizardWindow::SizeTo(SIZE client) {
 
 void WizardWindow::CreateButtons(SIZE client) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    const int top = client.cy - kButtonsAboveBottom;
+    const int dpi = WindowDpi(window_);
+    const int top = client.cy - Scale(kButtonsAboveBottom, dpi);
+    const int width = Scale(kButtonWidth, dpi), height = Scale(kButtonHeight, dpi);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
-    forward_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.next.c_str(), style, client.cx - kForwardFromRight, top,
-                               kButtonWidth, kButtonHeight, window_,
+    forward_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.next.c_str(), style,
+                               client.cx - Scale(kForwardFromRight, dpi), top, width, height, window_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_NEXT)), instance, nullptr);
     back_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.back.c_str(), style | WS_DISABLED,
-                            client.cx - kBackFromRight, top, kButtonWidth, kButtonHeight, window_,
+                            client.cx - Scale(kBackFromRight, dpi), top, width, height, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_BACK)), instance, nullptr);
 }
 
@@ -186,7 +192,8 @@ LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return message == WM_VDWOW_BUTTON_RECTS ? 1 : FALSE;
     switch (message) {
     case WM_ERASEBKGND:
-        if (!pages_.empty()) PaintPicture(reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get());
+        if (!pages_.empty())
+            PaintPicture(window_, reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get());
         return 1;
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED) break;
@@ -230,7 +237,7 @@ LRESULT CALLBACK WizardWindow::WindowProc(HWND window, UINT message, WPARAM wPar
 LRESULT CALLBACK WizardWindow::PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     auto previous = reinterpret_cast<WNDPROC>(GetPropA(page, kPreviousProcProp));
     if (message == WM_ERASEBKGND) {
-        PaintPicture(reinterpret_cast<HDC>(wParam), static_cast<HGDIOBJ>(GetPropA(page, kPictureProp)));
+        PaintPicture(page, reinterpret_cast<HDC>(wParam), static_cast<HGDIOBJ>(GetPropA(page, kPictureProp)));
         return 1;
     }
     if (message == WM_NCDESTROY) {

@@ -8,6 +8,7 @@
 
 #include "dashboard/controllers.h"
 #include "dashboard/tests/skinned_dialogs.h"
+#include "support/testing/keyboard.h"
 #include "dashboard/update_options.h"
 #include "dashboard/update_values.h"
 #include "interfaces/vduilib.h"
@@ -120,6 +121,35 @@ TEST_F(UpdateOptionsTest, AutomaticChecksChangeOnlyWhenChosen) {
         EXPECT_TRUE(vd::testing::WaitFor([&] { return app_->busy() == 3; }, kWaitMs));
         EXPECT_EQ(Stored("Update", "AutoCheckUpd"), row.expected);
         CloseOptions(options);
+    }
+}
+
+// Without a mouse: Tab to "Settings...", Enter opens it on the stored
+// choice, the arrows move between the choices, Enter accepts and Esc cancels
+// the settings; Esc closes the options.
+TEST_F(UpdateOptionsTest, KeyboardAloneChoosesAndCloses) {
+    struct Row { const char* what; std::initializer_list<WORD> keys; DWORD expected; };
+    const Row rows[] = {
+        {"Down then Enter: background download", {VK_DOWN, VK_RETURN}, 2},
+        {"Down then Esc: kept", {VK_DOWN, VK_ESCAPE}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Store("Update", "AutoCheckUpd", 3);
+        HWND options = OpenOptions();
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(vd::testing::WaitFor([&] { return GetForegroundWindow() == options; }, kWaitMs));
+        vd::testing::TypeKeys({VK_TAB, VK_RETURN});
+        HWND settings = WaitForDialog(app_->Message(MSG_SETTINGS_TITLE).c_str(), IDC_AUTO_OFF);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(vd::testing::WaitFor([&] { return GetForegroundWindow() == settings; }, kWaitMs));
+        vd::testing::TypeKeys(row.keys);
+        ASSERT_TRUE(WaitGone(settings));
+        EXPECT_EQ(Stored("Update", "AutoCheckUpd"), row.expected);
+        ASSERT_TRUE(vd::testing::WaitFor([&] { return GetForegroundWindow() == options; }, kWaitMs));
+        vd::testing::TypeKeys({VK_ESCAPE});
+        EXPECT_TRUE(WaitGone(options));
+        EXPECT_TRUE(vd::testing::WaitFor([&] { return app_->busy() == 0; }, kWaitMs));
     }
 }
 

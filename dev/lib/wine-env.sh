@@ -1,6 +1,7 @@
 # Sourced by dev/test and dev/demo: one throw-away Wine prefix on its own Xvfb
 # display, with a persistent wineserver so each program starts in milliseconds.
 #   wine_env_start <dir>   prepares <dir>/prefix and exports WINEPREFIX, DISPLAY, HOME
+#                          (at the density VD_DPI when set, else 96)
 #   wine_env_stop          ends the wineserver and Xvfb, removes the prefix
 
 WINE64=/usr/lib/wine/wine64
@@ -56,6 +57,14 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1024x768"
 REG
+  # VD_DPI=120|144|192 sets the screen's density (both places Wine reads it);
+  # the restart below makes every program start with it.
+  if [ -n "${VD_DPI:-}" ]; then
+    local dpi
+    dpi=$(printf '%08x' "$VD_DPI")
+    printf '\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%s\n' "$dpi" >>"$WINE_ENV_DIR/settings.reg"
+    printf '\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]\n"LogPixels"=dword:%s\n' "$dpi" >>"$WINE_ENV_DIR/settings.reg"
+  fi
   "$WINE64" regedit /S "$(winepath_of "$WINE_ENV_DIR/settings.reg")" >>"$WINE_ENV_DIR/wineboot.log" 2>&1
   # The desktop wineboot opened predates the settings: restart the prefix so
   # the desktop comes up virtual, with its taskbar and notification area.
@@ -86,3 +95,10 @@ wine_env_stop() {
   [ -n "${WINE_ENV_XVFB:-}" ] && kill "$WINE_ENV_XVFB" 2>/dev/null || true
   [ -n "${WINE_ENV_DIR:-}" ] && [ -z "${KEEP_PREFIX:-}" ] && rm -rf "$WINE_ENV_DIR" || true
 }
+
+# Screenshots at the density VD_DPI: a picture's name gets "-<dpi>" (none at
+# 96), and a 96-dpi crop size grows with the windows, with a tenth more room
+# for text that grows a little more than the density (rounding of fonts).
+shot_name() { if [ "${VD_DPI:-96}" = 96 ]; then echo "$1"; else echo "$1-$VD_DPI"; fi; }
+shot_px() { if [ "${VD_DPI:-96}" = 96 ]; then echo "$1"; else echo $(( $1 * VD_DPI * 11 / 960 )); fi; }
+shot_size() { echo "$(shot_px "${1%x*}")x$(shot_px "${1#*x}")"; }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "demo_ids.h"
+#include "support/dpi.h"
 #include "support/owners.h"
 #include "interfaces/vduilib.h"
 
@@ -130,6 +131,7 @@ std::string DefaultSound() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vd::DeclareDpiAwareness();
     std::string mode = "all", sound = DefaultSound();
     int style = 0, seconds = 0;
     for (int i = 1; i < argc; ++i) {

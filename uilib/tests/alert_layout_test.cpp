@@ -40,9 +40,12 @@ struct FakeHost : vd::ui::AlertLayoutHost {
     void LinkTextExtent(int i, int* w, int* h) override { *w = linkWidths[i]; *h = linkHeight; }
 };
 
+// The system's icons grow with the density as the window's side reports them.
 uint32_t LayOut(FakeHost& host, AlertLayout* out, int width = 220, int dpi = 96) {
     vd::ui::SystemSizes sizes;
     sizes.dpiY = dpi;
+    sizes.cxIcon = sizes.cyIcon = 32 * dpi / 96;
+    sizes.cxSmIcon = sizes.cySmIcon = 16 * dpi / 96;
     return vd::ui::LayOutAlert(width, static_cast<int>(host.ownIcons.size()), sizes, host, out);
 }
 
@@ -70,6 +73,31 @@ TEST(AlertLayout, KnownRecordAt96Dpi) {
     EXPECT_EQ((Rect{43, 188, 198, 204}), l.links[2].text);  // cut at the right indent
     EXPECT_EQ(214, l.clientHeight);
     EXPECT_EQ(1, host.defaultIconLoads);
+}
+
+// At 144 dpi every margin, gap and band grows by half with the text, so the
+// band's title and the links keep their room below the body.
+TEST(AlertLayout, KnownRecordAt144Dpi) {
+    FakeHost host;
+    AlertLayout l;
+    ASSERT_EQ(0u, LayOut(host, &l, 220, 144));
+    EXPECT_EQ(330, l.clientWidth);
+    EXPECT_EQ(6, l.frameWidth);
+    EXPECT_EQ((Rect{6, 6, 324, 0}), l.frame);
+    EXPECT_EQ((Rect{252, 6, 324, 26}), l.logo);
+    EXPECT_EQ(33, l.iconX);
+    EXPECT_EQ(36, l.iconY);
+    EXPECT_EQ((Rect{91, 36, 297, 84}), host.titleAsked);
+    EXPECT_EQ((Rect{91, 52, 297, 84}), l.title);
+    EXPECT_EQ((Rect{33, 103, 297, 143}), l.body);
+    EXPECT_EQ((Rect{6, 162, 324, 184}), l.band);
+    EXPECT_EQ((Rect{33, 166, 297, 180}), l.caption);
+    ASSERT_EQ(3u, l.links.size());
+    EXPECT_EQ((Rect{33, 188, 57, 212}), l.links[0].icon);
+    EXPECT_EQ((Rect{64, 188, 164, 212}), l.links[0].text);
+    EXPECT_EQ((Rect{64, 215, 164, 239}), l.links[1].text);
+    EXPECT_EQ((Rect{64, 242, 297, 266}), l.links[2].text);
+    EXPECT_EQ(281, l.clientHeight);
 }
 
 TEST(AlertLayout, VariantsMoveTheRightPieces) {
@@ -157,7 +185,7 @@ TEST(AlertLayout, WidthScalesAbove96DpiOnly) {
     AlertLayout l;
     ASSERT_EQ(0u, LayOut(host, &l, 220, 120));
     EXPECT_EQ(275, l.clientWidth);
-    EXPECT_EQ((Rect{199, 4, 271, 24}), l.logo);
+    EXPECT_EQ((Rect{198, 5, 270, 25}), l.logo);  // inside a frame of 5
 }
 
 TEST(AlertPlacement, SitsBesideTheTaskbarOnEachEdge) {

@@ -1,8 +1,13 @@
 #include <windows.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "accessible_child.h"
+#include "support/testing/keyboard.h"
 #include "uilib_fixture.h"
 
 namespace vd::testing {
@@ -289,6 +294,121 @@ TEST_F(UiLibTest, PaintsFrameBandAndLightAreaInTheStyleColours) {
         EXPECT_EQ(row.light, picture.At(W - 10, bandBottom + 8));
         DestroyWindow(alert);
     }
+}
+
+// A window the user is typing into when an alert appears.
+class TypingWindow {
+public:
+    TypingWindow() {
+        window = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+        SetForegroundWindow(window);
+        SetFocus(window);
+    }
+    ~TypingWindow() { DestroyWindow(window); }
+    HWND window;
+};
+
+TEST_F(UiLibTest, AlertAppearsWithoutTakingTheKeyboard) {
+    TypingWindow typing;
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == typing.window; }));
+    AlertRecord record;
+    ASSERT_EQ(0u, show_(&record.params, RecordClick, 0));
+    HWND alert = OnlyAlert();
+    ASSERT_NE(nullptr, alert);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(alert));
+    EXPECT_EQ(typing.window, GetForegroundWindow());
+    EXPECT_EQ(typing.window, GetFocus());
+}
+
+TEST_F(UiLibTest, OnceActiveTheKeyboardSelectsAndOpensLinks) {
+    struct Row {
+        const char* what;
+        std::initializer_list<WORD> keys;
+        std::vector<LONG> opened;
+    };
+    const Row rows[] = {
+        {"Tab selects the first link, Enter opens it", {VK_TAB, VK_RETURN}, {5002}},
+        {"Tab twice, the second", {VK_TAB, VK_TAB, VK_RETURN}, {5004}},
+        {"Tab goes round the list", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, {5002}},
+        {"Up from nothing selects the last, Space opens it", {VK_UP, VK_SPACE}, {-7}},
+        {"Down and Up move the selection", {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, {5002}},
+        {"Enter with nothing selected opens nothing", {VK_RETURN}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        AlertRecord record;
+        Clicks clicks;
+        ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
+        HWND alert = OnlyAlert();
+        ASSERT_NE(nullptr, alert);
+        SetForegroundWindow(alert);  // the user switched to it
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
+        TypeKeys(row.keys);
+        PumpUntil([&] { return clicks.ids.size() >= row.opened.size() && !row.opened.empty(); }, 2000);
+        Pump();
+        EXPECT_EQ(row.opened, clicks.ids);
+        DestroyWindow(alert);
+    }
+}
+
+TEST_F(UiLibTest, EscHandsTheKeyboardBackAndLeavesTheAlert) {
+    TypingWindow typing;
+    AlertRecord record;
+    Clicks clicks;
+    ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
+    HWND alert = OnlyAlert();
+    ASSERT_NE(nullptr, alert);
+    SetForegroundWindow(alert);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
+    TypeKeys({VK_TAB, VK_ESCAPE});
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == typing.window; }));
+    EXPECT_TRUE(IsWindowVisible(alert));
+    EXPECT_TRUE(clicks.ids.empty());
+}
+
+TEST_F(UiLibTest, AccessibilityClientsReadTitleBodyAndLinksAndOpenThem) {
+    ComApartment apartment;
+    AlertRecord record;
+    Clicks clicks;
+    ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
+    HWND alert = OnlyAlert();
+    ASSERT_NE(nullptr, alert);
+    ComPtr<IAccessible> object;
+    ASSERT_EQ(S_OK, AccessibleObjectFromWindow(alert, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                               object.receiveVoid()));
+    Bstr text;
+    ASSERT_EQ(S_OK, object->get_accName(Child(CHILDID_SELF), text.receive()));
+    EXPECT_EQ("Update ready", Ascii(text.get()));
+    ASSERT_EQ(S_OK, object->get_accDescription(Child(CHILDID_SELF), text.receive()));
+    EXPECT_NE(std::string::npos, Ascii(text.get()).find("A new version of the firewall is ready."));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, object->get_accChildCount(&count));
+    ASSERT_EQ(3, count);
+    RECT window;
+    GetWindowRect(alert, &window);
+    const char* names[] = {"Details", "Later", "Close"};
+    for (LONG id = 1; id <= 3; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(S_OK, object->get_accName(Child(id), text.receive()));
+        EXPECT_EQ(names[id - 1], Ascii(text.get()));
+        VARIANT role;
+        ASSERT_EQ(S_OK, object->get_accRole(Child(id), &role));
+        EXPECT_EQ(ROLE_SYSTEM_LINK, role.lVal);
+        LONG x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(S_OK, object->accLocation(&x, &y, &w, &h, Child(id)));
+        EXPECT_GT(w, 0);
+        EXPECT_GE(h, 16);  // at least the small icon's row
+        EXPECT_TRUE(x >= window.left && x + w <= window.right && y >= window.top && y + h <= window.bottom);
+        VARIANT hit;
+        ASSERT_EQ(S_OK, object->accHitTest(x + w / 2, y + h / 2, &hit));
+        EXPECT_EQ(id, hit.lVal);
+    }
+    EXPECT_EQ(E_INVALIDARG, object->get_accName(Child(4), text.receive()));
+    ASSERT_EQ(S_OK, object->accDoDefaultAction(Child(2)));
+    ASSERT_TRUE(PumpUntil([&] { return !clicks.ids.empty(); }));
+    EXPECT_EQ(std::vector<LONG>{5004}, clicks.ids);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "update/engine/server_ping.h"
 #include "update/request_deadline.h"
 #include "update/news/news_folder.h"
+#include "support/dpi.h"
 #include "support/owners.h"
 #include "support/process.h"
 #include "support/resource_module.h"
@@ -163,6 +164,7 @@ int RunUpdateEngine(const char* commandLine) {
 }  // namespace vd
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    vd::DeclareDpiAwareness();
     try {
         return vd::RunUpdateEngine(GetCommandLineA());
     } catch (...) {

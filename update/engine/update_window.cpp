@@ -103,6 +103,7 @@ void OnCommand(HWND window, CServerPing* ping, int command) {
     case kInstallButtonId:
         OnInstall(window, ping);
         break;
+    case IDCANCEL:  // Esc: what the Close button does, while it is there
     case kCloseButtonId:
         if (IsWindowVisible(GetDlgItem(window, kCloseButtonId))) PostMessageA(window, WM_CLOSE, 0, 0);
         break;

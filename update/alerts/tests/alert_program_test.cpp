@@ -16,6 +16,7 @@
 #include "support/settings.h"
 #include "support/testing/adf_files.h"
 #include "support/testing/agent_folder_swap.h"
+#include "support/testing/keyboard.h"
 #include "support/testing/registered_ping_copy.h"
 #include "support/testing/registry_fixture.h"
 #include "support/testing/testkit.h"
@@ -224,6 +225,31 @@ TEST_F(AlertProgramTest, AlertIdOf64CharactersComesBackInTheNextCheck) {
         told |= request.find(kAlertPath) != std::string::npos &&
                 request.find("[\"EventID\", \"" + id + "\"]") != std::string::npos;
     EXPECT_TRUE(told) << "the next alert check names the alert shown last";
+}
+
+// Without a mouse: the alert appears without the keyboard; switched to, Tab
+// twice and Enter open "Remind me later", whose dialog takes Home, Down and
+// Enter (the second choice).
+TEST_F(AlertProgramTest, UpdateAlertAndRemindLaterByTheKeyboardAlone) {
+    Scenario("", "Version=3.0\\n");
+    StartScheduledRun();
+    HWND alert = WaitForAlert();
+    ASSERT_TRUE(alert) << EngineLogText();
+    EXPECT_NE(alert, GetForegroundWindow());
+    SetForegroundWindow(alert);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == alert; }, 10000));
+    vd::testing::TypeKeys({VK_TAB, VK_TAB, VK_RETURN});
+    HWND dialog = WaitForWindow(VDUI_DIALOG_CLASS, "Vandrel Bastion", kRunMs);
+    ASSERT_TRUE(dialog) << EngineLogText();
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(list = GetDlgItem(dialog, 5101), CB_GETCOUNT, 0, 0) == 8; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }, 10000));
+    const DWORD second = static_cast<DWORD>(SendMessageA(list, CB_GETITEMDATA, 1, 0));
+    vd::testing::TypeKeys({VK_HOME, VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(EngineEnds()) << EngineLogText();
+    DWORD minutes = 0;
+    EXPECT_EQ(0, ReadAgentProtectedDword("Update", "RemindLater", &minutes));
+    EXPECT_EQ(second, minutes);
 }
 
 TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {

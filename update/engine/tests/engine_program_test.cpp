@@ -18,6 +18,7 @@
 #include "support/settings.h"
 #include "support/testing/adf_files.h"
 #include "support/testing/agent_folder_swap.h"
+#include "support/testing/keyboard.h"
 #include "support/testing/registered_ping_copy.h"
 #include "support/testing/registry_fixture.h"
 #include "support/testing/testkit.h"
@@ -164,6 +165,18 @@ TEST_F(EngineProgramTest, ManualCheckShowsTheWindowAndEndsOnNoUpdate) {
 
     // The close button ends the engine.
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+// Esc does what the Close button says: the window closes and the engine ends.
+TEST_F(EngineProgramTest, ManualCheckWindowClosesWithEsc) {
+    Handle engine = Start("/Manual");
+    ASSERT_TRUE(engine);
+    HWND window = WindowShowing(Message(10));
+    ASSERT_TRUE(window) << "no update window with the no-update text";
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }, kRunMs));
+    vd::testing::TypeKeys({VK_ESCAPE});
     EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
 }
 
