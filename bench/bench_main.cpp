@@ -5,6 +5,7 @@
 //   VdBench menu ROUNDS FOLDER MAIN_DEFINITION
 //   VdBench pair ROUNDS NAME COMMAND BASELINE_COMMAND   (two processes, timed to their end)
 //   VdBench checks ROUNDS PORT DEFINITION...           (the check path alone, in this process)
+//   VdBench signed ROUNDS KEY_FILE DEFINITION          (signed update checks against unsigned ones)
 //   VdBench posts PORT COUNT                           (the bare client of the update figure)
 #include <windows.h>
 
@@ -53,6 +54,7 @@ int Usage() {
           "       VdBench menu ROUNDS FOLDER MAIN_DEFINITION\n"
           "       VdBench pair ROUNDS NAME COMMAND BASELINE_COMMAND\n"
           "       VdBench checks ROUNDS PORT DEFINITION...\n"
+          "       VdBench signed ROUNDS KEY_FILE DEFINITION\n"
           "       VdBench posts PORT COUNT\n",
           stderr);
     return 2;
@@ -78,6 +80,7 @@ int Main(int argc, char** argv) {
         if (port <= 0 || port > 65535) return Usage();
         return RunCheckBench(rounds, unsigned(port), std::vector<std::string>(argv + 4, argv + argc));
     }
+    if (mode == "signed" && argc == 5) return RunSignedCheckBench(rounds, argv[3], argv[4]);
     return Usage();
 }
 

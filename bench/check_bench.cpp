@@ -7,7 +7,9 @@
 #include "check_bench.h"
 
 #include <cstdio>
+#include <string>
 
+#include "answer_verifier.h"
 #include "bare_posts.h"
 #include "netmonitor/connection_monitor.h"
 #include "rounds.h"
@@ -17,7 +19,9 @@ namespace vd::bench {
 
 namespace {
 
-bool TimeChecks(const std::vector<std::string>& definitions, DWORD reuseMs, double* ms) {
+// With `mustFindUpdate`, every check must find the update its answer reports
+// (an answer refused would otherwise pass as a short "no update").
+bool TimeChecks(const std::vector<std::string>& definitions, DWORD reuseMs, double* ms, bool mustFindUpdate = false) {
     ReuseConnectedAnswer(reuseMs);  // also forgets the last answer: each round probes at least once
     const double start = Now();
     Config config;
@@ -28,7 +32,7 @@ bool TimeChecks(const std::vector<std::string>& definitions, DWORD reuseMs, doub
     for (size_t i = 0; i < definitions.size(); ++i) {
         char name[1024];
         const DWORD result = queue.ProcessNext(SYNCHRONOUS, name, sizeof(name));
-        if (result != UPDATE_FOUND && result != NO_UPDATE) {
+        if (result != UPDATE_FOUND && (result != NO_UPDATE || mustFindUpdate)) {
             fprintf(stderr, "check of %s: result %lu\n", name, static_cast<unsigned long>(result));
             return false;
         }
@@ -45,7 +49,46 @@ bool TimePosts(unsigned port, size_t count, double* ms) {
     return true;
 }
 
+// The answer key file beside this program, for as long as it lives.
+class InstalledKeyFile {
+public:
+    InstalledKeyFile() {
+        char path[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+        path_.assign(path, length < sizeof(path) ? length : 0);
+        path_ = path_.substr(0, path_.find_last_of('\\') + 1) + kAnswerKeyFileName;
+    }
+    ~InstalledKeyFile() { Remove(); }
+    InstalledKeyFile(const InstalledKeyFile&) = delete;
+    InstalledKeyFile& operator=(const InstalledKeyFile&) = delete;
+    bool CopyFrom(const std::string& source) const { return CopyFileA(source.c_str(), path_.c_str(), FALSE) != 0; }
+    void Remove() const { DeleteFileA(path_.c_str()); }
+
+private:
+    std::string path_;
+};
+
 }  // namespace
+
+int RunSignedCheckBench(int rounds, const std::string& keyFile, const std::string& definition) {
+    ComApartment apartment;
+    const std::vector<std::string> definitions = {definition};
+    InstalledKeyFile keys;
+    Rounds signedChecks{"signed update check", "ms", {}, {}};
+    double signedMs = 0, unsignedMs = 0;
+    if (!keys.CopyFrom(keyFile) || !TimeChecks(definitions, kConnectedAnswerReuseMs, &signedMs, true)) return 1;
+    for (int i = 0; i < rounds; ++i) {
+        const bool signedFirst = i % 2 == 0;
+        for (int step = 0; step < 2; ++step) {
+            const bool withKeys = (step == 0) == signedFirst;
+            if (withKeys ? !keys.CopyFrom(keyFile) : (keys.Remove(), false)) return 1;
+            if (!TimeChecks(definitions, kConnectedAnswerReuseMs, withKeys ? &signedMs : &unsignedMs, true)) return 1;
+        }
+        signedChecks.Add(signedMs, unsignedMs);
+    }
+    signedChecks.Report();
+    return 0;
+}
 
 int RunCheckBench(int rounds, unsigned port, const std::vector<std::string>& definitions) {
     ComApartment apartment;

@@ -2,7 +2,8 @@
 """Fails when a module of the installed suite imports, at load time, a
 function that must be bound at run time: one that older Windows versions lack
 (the module would not load there at all) or one the suite binds late by
-design (access control, sockets, dial-up, IP helper, sounds, animation).
+design (access control, sockets, dial-up, IP helper, sounds, animation,
+signature checks).
 
     late_bound_imports.py OBJDUMP FOLDER...
 
@@ -14,7 +15,7 @@ import subprocess
 import sys
 
 # Whole DLLs the suite reaches only through LoadLibrary/GetProcAddress.
-LATE_DLLS = {"MSIMG32.DLL", "WINMM.DLL", "WS2_32.DLL", "WSOCK32.DLL", "RASAPI32.DLL", "IPHLPAPI.DLL"}
+LATE_DLLS = {"MSIMG32.DLL", "WINMM.DLL", "WS2_32.DLL", "WSOCK32.DLL", "RASAPI32.DLL", "IPHLPAPI.DLL", "BCRYPT.DLL"}
 # Single functions, by DLL.
 LATE_FUNCTIONS = {
     "KERNEL32.DLL": {"TzSpecificLocalTimeToSystemTime", "CreateTimerQueueTimer", "DeleteTimerQueueTimer"},

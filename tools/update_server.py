@@ -37,11 +37,31 @@ defaults below overridden by --set KEY=JSON arguments. Scenario keys:
       endless    200 without a length, then a byte every 0.2 s until the
                  client goes away (at most HOSTILE_LIMIT seconds)
 
+  "sign":    {"key": PEM file, "id": key id,   sign the answers of the three checks
+             "forge": {"/path": mode}}        with this key (instead of --sign-key),
+                                            or forge them for a path, one of:
+      none       no signature header
+      body       the body's last character other than a line feed changed
+                 by one bit after signing
+      replay     signed for another nonce than the request's
+      content    a news content digest over other bytes than the file's
+
+Signed answers (the "sign" entry, or --sign-key and --sign-key-id) carry
+"X-VD-Signature: <key id>;<base64 DER ECDSA signature>" over SHA-256 of: the
+request's Nonce field, LF, the request's path and query as received, LF, the
+body; news answers also carry "X-VD-Content-SHA256: <channel>=<hex>,..." for
+each entry whose file the scenario holds, and the signed bytes end with LF and
+that header's value. --make-key ID DIR writes a throw-away key pair: DIR/ID.pem
+(private) and DIR/ID.line (the key file line "ID <base64 public key>").
+Signing needs Python's cryptography package; nothing else does.
+
 Built-in paths for client tests: /body/N answers a body of N bytes, and
 /code/N answers status N with a short body. Requests with a query part match
 their path without it.
 """
 import argparse
+import base64
+import hashlib
 import json
 import os
 import random
@@ -150,11 +170,49 @@ class Handler(BaseHTTPRequestHandler):
             return
         code, text = self.respond(path, fields, data)
         payload = text.encode("latin-1", "replace")
+        headers = self.signature_headers(path, fields, data, payload) if code == 200 else []
+        if any(name == "X-VD-Signature" for name, _ in headers) and \
+                data.get("sign", {}).get("forge", {}).get(path) == "body":
+            payload = flip_last_character(payload)
         self.send_response(code)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(payload)))
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
         self.wfile.write(payload)
+
+    def signature_headers(self, path, fields, data, payload):
+        """The signature (and news content digest) headers of a check's answer."""
+        sign_entry = data.get("sign") or self.server.sign_default
+        kind = CHECK_PATHS.get(path)
+        if not sign_entry or not kind:
+            return []
+        forge = sign_entry.get("forge", {}).get(path)
+        if forge == "none":
+            return []
+        headers = []
+        nonce = next((v for n, v in fields if n == "Nonce"), "")
+        if forge == "replay":
+            nonce = "0123456789abcdef0123456789abcdef" if nonce != "0123456789abcdef0123456789abcdef" else "f" * 32
+        signed = nonce.encode() + b"\n" + self.path.encode("latin-1") + b"\n" + payload
+        if kind == "news":
+            digests = []
+            for item in data.get("news", []):
+                if not isinstance(item, list) or len(item) < 2:
+                    continue
+                file_path = urllib.parse.urlsplit(str(item[1])).path
+                if file_path in data.get("files", {}):
+                    content = str(data["files"][file_path]).encode("latin-1", "replace")
+                    if forge == "content":
+                        content += b"x"
+                    digests.append(f"{item[0]}={hashlib.sha256(content).hexdigest()}")
+            if digests:
+                value = ",".join(digests)
+                headers.append(("X-VD-Content-SHA256", value))
+                signed += b"\n" + value.encode()
+        headers.insert(0, ("X-VD-Signature", sign(sign_entry["key"], sign_entry["id"], signed)))
+        return headers
 
     def head(self, code, length=None):
         self.send_response(code)
@@ -235,6 +293,53 @@ class Handler(BaseHTTPRequestHandler):
         return 404, "Not found\n"
 
 
+def make_key(key_id, folder):
+    from cryptography.hazmat.primitives import serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    key = ec.generate_private_key(ec.SECP256R1())
+    pem = key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                            serialization.NoEncryption())
+    public = key.public_key().public_bytes(serialization.Encoding.DER,
+                                           serialization.PublicFormat.SubjectPublicKeyInfo)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, key_id + ".pem"), "wb") as f:
+        f.write(pem)
+    with open(os.path.join(folder, key_id + ".line"), "w") as f:
+        f.write(f"{key_id} {base64.b64encode(public).decode()}\n")
+
+
+def flip_last_character(payload):
+    """The payload with its last byte other than a line feed changed by one
+    bit: the lines still read as before, only the signature can tell."""
+    at = len(payload.rstrip(b"\n")) - 1
+    if at < 0:
+        return payload + b"x"
+    return payload[:at] + bytes([payload[at] ^ 1]) + payload[at + 1:]
+
+
+SIGNING_KEYS = {}  # PEM path -> (modification time, key): loaded once per version
+
+
+def signing_key(pem_path):
+    from cryptography.hazmat.primitives import serialization
+    stamp = os.stat(pem_path).st_mtime_ns
+    held = SIGNING_KEYS.get(pem_path)
+    if not held or held[0] != stamp:
+        with open(pem_path, "rb") as f:
+            held = (stamp, serialization.load_pem_private_key(f.read(), password=None))
+        SIGNING_KEYS[pem_path] = held
+    return held[1]
+
+
+def sign(pem_path, key_id, data):
+    """The signature header's value for `data`, signed with the PEM key."""
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric import ec
+    key = signing_key(pem_path)
+    signature = key.sign(data, ec.ECDSA(hashes.SHA256()))
+    return f"{key_id};{base64.b64encode(signature).decode()}"
+
+
 def parse_overrides(items):
     overrides = {}
     for item in items:
@@ -253,12 +358,19 @@ def main():
     ap.add_argument("--log", default="requests.jsonl", help="JSON-lines request log (appended)")
     ap.add_argument("--port-file", help="file that receives the port number")
     ap.add_argument("--lifetime", type=float, default=300.0, help="seconds before stopping (max 3600)")
+    ap.add_argument("--sign-key", metavar="PEM", help="sign the checks' answers with this private key")
+    ap.add_argument("--sign-key-id", default="k1", metavar="ID", help="the signing key's id (default k1)")
+    ap.add_argument("--make-key", nargs=2, metavar=("ID", "DIR"), help="write a throw-away key pair and exit")
     args = ap.parse_args()
+    if args.make_key:
+        make_key(*args.make_key)
+        return
 
     server = Server(("127.0.0.1", args.port), Handler)
     server.scenario = Scenario(args.scenario, parse_overrides(args.set))
     server.log_path = args.log
     server.log_lock = threading.Lock()
+    server.sign_default = {"key": args.sign_key, "id": args.sign_key_id} if args.sign_key else None
     port = server.server_address[1]
     if args.port_file:
         with open(args.port_file + ".tmp", "w") as f:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the loopback update server for a test run:
 #   update_server_ctl.sh start DIR   server in the background; DIR gets port, pid,
-#                                    requests.jsonl and scenario.json (empty)
+#                                    requests.jsonl, scenario.json (empty) and two
+#                                    throw-away signing keys (keys/k1, keys/k2)
 #   update_server_ctl.sh stop DIR    ends the server started there
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,6 +12,8 @@ start)
   mkdir -p "$dir"
   rm -f "$dir/port" "$dir/requests.jsonl"
   echo '{}' >"$dir/scenario.json"
+  rm -rf "$dir/keys"
+  for id in k1 k2; do python3 "$here/update_server.py" --make-key $id "$dir/keys"; done
   # Its own session and no inherited pipes, so the caller returns at once;
   # --lifetime ends it even when nobody stops it.
   setsid python3 "$here/update_server.py" --port-file "$dir/port" --log "$dir/requests.jsonl" \

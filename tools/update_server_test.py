@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The loopback update server as tests and demos use it: scenario answers,
 the request log, the bounded lifetime."""
+import base64
+import hashlib
 import json
 import os
 import socket
@@ -28,13 +30,17 @@ class Server:
         self.port = int(first[1])
 
     def ask(self, path, data=None):
+        status, body, _ = self.ask_with_headers(path, data)
+        return status, body
+
+    def ask_with_headers(self, path, data=None):
         url = f"http://127.0.0.1:{self.port}{path}"
         body = data.encode() if data is not None else None
         try:
             with urllib.request.urlopen(url, body, timeout=10) as r:
-                return r.status, r.read().decode()
+                return r.status, r.read().decode(), r.headers
         except urllib.error.HTTPError as e:
-            return e.code, e.read().decode()
+            return e.code, e.read().decode(), e.headers
 
     def requests(self):
         with open(self.log) as f:
@@ -127,6 +133,67 @@ class UpdateServerTest(unittest.TestCase):
         with open(self.server.scenario, "w") as f:
             f.write("{not json")
         self.assertEqual(self.server.ask(CHECKS + "chkupd.asp", "OS=0"), (200, "Status=1\n"))
+
+
+class SigningTest(unittest.TestCase):
+    """What a signing server sends, checked the way a client verifies it."""
+    NONCE = "00112233445566778899aabbccddeeff"
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        subprocess.run([sys.executable, os.path.join(HERE, "update_server.py"), "--make-key", "k1",
+                        self.folder.name], check=True)
+        self.server = Server(self.folder.name, "--lifetime", "60")
+
+    def tearDown(self):
+        self.server.stop()
+        self.folder.cleanup()
+
+    def verifies(self, header, signed):
+        from cryptography.exceptions import InvalidSignature
+        from cryptography.hazmat.primitives import hashes, serialization
+        from cryptography.hazmat.primitives.asymmetric import ec
+        with open(os.path.join(self.folder.name, "k1.line")) as f:
+            key_id, public = f.read().split()
+        key = serialization.load_der_public_key(base64.b64decode(public))
+        header_id, _, signature = header.partition(";")
+        try:
+            key.verify(base64.b64decode(signature), signed, ec.ECDSA(hashes.SHA256()))
+        except InvalidSignature:
+            return False
+        return header_id == key_id
+
+    def test_answers_are_signed_for_the_request_or_forged_as_asked(self):
+        news = CHECKS + "chknews.asp?OS=1&Nonce=" + self.NONCE
+        rows = [  # path, POST data, forge mode, verifies, content digest matches the file
+            (CHECKS + "chkupd.asp", "Version=4.2&Nonce=" + self.NONCE, None, True, None),
+            (CHECKS + "chkalert.asp?OS=1&Nonce=" + self.NONCE, None, None, True, None),
+            (news, None, None, True, True),
+            (CHECKS + "chkupd.asp", "Nonce=" + self.NONCE, "none", None, None),
+            (CHECKS + "chkupd.asp", "Nonce=" + self.NONCE, "body", False, None),
+            (CHECKS + "chkupd.asp", "Nonce=" + self.NONCE, "replay", False, None),
+            (news, None, "content", True, False),
+        ]
+        for path, data, forge, verifies, content in rows:
+            with self.subTest(path=path, forge=forge):
+                scenario = {"sign": {"key": os.path.join(self.folder.name, "k1.pem"), "id": "k1"},
+                            "news": ["Status=0", ["HUB", "http://127.0.0.1/news/a.htm", "2", "a.htm", "c"]],
+                            "files": {"/news/a.htm": "<p>a</p>"}}
+                if forge:
+                    scenario["sign"]["forge"] = {path.partition("?")[0]: forge}
+                with open(self.server.scenario, "w") as f:
+                    json.dump(scenario, f)
+                status, body, headers = self.server.ask_with_headers(path, data)
+                self.assertEqual(status, 200)
+                if verifies is None:
+                    self.assertIsNone(headers["X-VD-Signature"])
+                    continue
+                signed = f"{self.NONCE}\n{path}\n{body}".encode()
+                digests = headers["X-VD-Content-SHA256"]
+                if content is not None:
+                    signed += b"\n" + digests.encode()
+                    self.assertEqual(digests == "HUB=" + hashlib.sha256(b"<p>a</p>").hexdigest(), content)
+                self.assertEqual(self.verifies(headers["X-VD-Signature"], signed), verifies)
 
 
 class LifetimeTest(unittest.TestCase):

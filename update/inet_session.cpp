@@ -74,14 +74,16 @@ void InetSession::Close() {
     path_.clear();
 }
 
+namespace {
+
 // Each field escaped by the system's URL canonicalisation, joined with "&".
-DWORD InetSession::BuildPostText(std::string* text) const {
+DWORD BuildPostText(const std::vector<std::string>& fields, std::string* text) {
     size_t total = 0;
-    for (const std::string& field : fields_) total += field.size();
-    const DWORD capacity = DWORD(2 * (total + fields_.size() + 1));
+    for (const std::string& field : fields) total += field.size();
+    const DWORD capacity = DWORD(2 * (total + fields.size() + 1));
     std::vector<std::string> escaped;
     std::vector<char> buffer(capacity);
-    for (const std::string& field : fields_) {
+    for (const std::string& field : fields) {
         DWORD size = capacity;
         if (!InternetCanonicalizeUrlA(field.c_str(), buffer.data(), &size, 0)) return GetLastError();
         escaped.emplace_back(buffer.data(), size);
@@ -90,7 +92,29 @@ DWORD InetSession::BuildPostText(std::string* text) const {
     return 0;
 }
 
-DWORD InetSession::ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response) const {
+// A response header by name; false when the answer has none.
+bool ReadHeader(HINTERNET request, const char* name, std::string* value) {
+    std::vector<char> buffer(1024);
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        lstrcpynA(buffer.data(), name, int(buffer.size()));
+        DWORD size = DWORD(buffer.size());
+        if (HttpQueryInfoA(request, HTTP_QUERY_CUSTOM, buffer.data(), &size, nullptr)) {
+            value->assign(buffer.data(), size);
+            return true;
+        }
+        error = GetLastError();
+        if (error != ERROR_INSUFFICIENT_BUFFER || size > 65536) break;
+        buffer.resize(size + 1);
+    }
+    // Present but too long to be a signature or a digest list: refused as such.
+    value->assign(error == ERROR_INSUFFICIENT_BUFFER ? "<too long>" : "");
+    return error != ERROR_HTTP_HEADER_NOT_FOUND;
+}
+
+}  // namespace
+
+DWORD InetSession::ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response, size_t* size) const {
     BodyBuffer body;
     char piece[1024];
     for (;;) {
@@ -111,6 +135,7 @@ DWORD InetSession::ReadBody(HINTERNET request, const RequestDeadline& deadline, 
             return error;
         }
     }
+    *size = body.size();
     *response = body.Finish();
     return *response ? 0 : ERROR_OUTOFMEMORY;
 }
@@ -130,14 +155,25 @@ DWORD InetSession::Send(const char* method, char** response) {
 
 DWORD InetSession::SendWithin(const char* method, DWORD deadlineSeconds, char** response) {
     const bool post = method && lstrcmpiA(method, "POST") == 0;
+    signedDigests_.reset();
+    const InstalledAnswerKeys keys = LoadAnswerKeys();
+    std::vector<std::string> fields = fields_;
+    std::string nonce;
+    if (keys.on) {
+        if (const DWORD error = MakeNonce(&nonce)) {
+            UpdateLog("ERROR!  No nonce for a signed answer; LastErr: %u; URL: %s", unsigned(error), path_.c_str());
+            return error;
+        }
+        fields.push_back("Nonce=" + nonce);
+    }
     std::string target = path_, body;
     const char* header = nullptr;
-    if (!fields_.empty() && post) {
-        if (const DWORD error = BuildPostText(&body)) return error;
+    if (!fields.empty() && post) {
+        if (const DWORD error = BuildPostText(fields, &body)) return error;
         UpdateLog("GET-url: '%s' GET-PostData: '%s'", path_.c_str(), body.c_str());
         header = "Content-type: application/x-www-form-urlencoded\r\n";
-    } else if (!fields_.empty()) {
-        target = GetTarget(path_, JoinFields(fields_));
+    } else if (!fields.empty()) {
+        target = GetTarget(path_, JoinFields(fields));
         UpdateLog("POST: '%s'", target.c_str());
     }
     const char* accept[] = {"*/*", nullptr};
@@ -151,8 +187,11 @@ DWORD InetSession::SendWithin(const char* method, DWORD deadlineSeconds, char** 
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
         InternetSetOptionA(request.get(), option, &milliseconds, sizeof(milliseconds));
     RequestDeadline deadline(request.get(), milliseconds);
-    const DWORD result = Exchange(request.get(), header, body, deadline, response);
+    size_t size = 0;
+    AnswerHeaders answerHeaders;
+    const DWORD result = Exchange(request.get(), header, body, deadline, response, &size, &answerHeaders);
     if (deadline.Stop()) request.release();  // the watchdog closed it
+    if (result == 0 && keys.on) return CheckAnswer(keys, nonce, target, answerHeaders, response, size);
     if (result == 0 || !deadline.Passed()) return result;
     free(*response);
     *response = nullptr;
@@ -161,7 +200,8 @@ DWORD InetSession::SendWithin(const char* method, DWORD deadlineSeconds, char** 
 }
 
 DWORD InetSession::Exchange(HINTERNET request, const char* header, std::string& body,
-                            const RequestDeadline& deadline, char** response) const {
+                            const RequestDeadline& deadline, char** response, size_t* bodySize,
+                            AnswerHeaders* answerHeaders) const {
     if (header) HttpAddRequestHeadersA(request, header, DWORD(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!HttpSendRequestA(request, nullptr, 0, body.empty() ? nullptr : &body[0], DWORD(body.size())) &&
         GetLastError() != ERROR_IO_PENDING)
@@ -170,7 +210,24 @@ DWORD InetSession::Exchange(HINTERNET request, const char* header, std::string& 
     if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
         return GetLastError();
     if (status != 200) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    return ReadBody(request, deadline, response);
+    answerHeaders->hasSignature = ReadHeader(request, "X-VD-Signature", &answerHeaders->signature);
+    answerHeaders->hasDigests = ReadHeader(request, "X-VD-Content-SHA256", &answerHeaders->digests);
+    return ReadBody(request, deadline, response, bodySize);
+}
+
+// An answer the installed keys do not vouch for is dropped before anyone reads it.
+DWORD InetSession::CheckAnswer(const InstalledAnswerKeys& keys, const std::string& nonce, const std::string& target,
+                               const AnswerHeaders& headers, char** response, size_t size) {
+    std::vector<ContentDigest> digests;
+    const std::string why = CheckSignedAnswer(keys, nonce, target, std::string_view(*response, size), headers, &digests);
+    if (why.empty()) {
+        signedDigests_ = std::move(digests);
+        return 0;
+    }
+    free(*response);
+    *response = nullptr;
+    UpdateLog("ERROR!  Answer refused: %s; URL: %s", why.c_str(), target.c_str());
+    return kErrAnswerRefused;
 }
 
 }  // namespace vd

@@ -5,14 +5,20 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "answer_verifier.h"
 #include "support/owners.h"
 
 namespace vd {
 
 class RequestDeadline;
+
+// What Send answers for an answer refused because the program folder's keys
+// ask for signed answers and this one was not signed for this request.
+constexpr DWORD kErrAnswerRefused = ERROR_INVALID_DATA;
 
 struct InternetTraits {
     static HINTERNET Empty() { return nullptr; }
@@ -36,22 +42,31 @@ public:
     // method "POST" or "GET" (null: GET). On success *response receives the
     // body (malloc'd, for the caller); on failure it stays null. A request
     // that outlives the deadline (RequestDeadlineSeconds) is aborted and
-    // answers ERROR_INTERNET_TIMEOUT; no memory answers 14. Never throws.
+    // answers ERROR_INTERNET_TIMEOUT; no memory answers 14. With answer keys
+    // installed the request carries a fresh "Nonce" field and an answer that
+    // does not verify is logged and answers kErrAnswerRefused. Never throws.
     DWORD Send(const char* method, char** response);
     void Close();
+    // The content digests the last verified answer signed; null when answer
+    // keys are not installed.
+    const std::vector<ContentDigest>* SignedContentDigests() const {
+        return signedDigests_ ? &*signedDigests_ : nullptr;
+    }
 
 private:
     DWORD SendWithin(const char* method, DWORD deadlineSeconds, char** response);
     DWORD Exchange(HINTERNET request, const char* header, std::string& body, const RequestDeadline& deadline,
-                   char** response) const;
-    DWORD BuildPostText(std::string* text) const;
-    DWORD ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response) const;
+                   char** response, size_t* bodySize, AnswerHeaders* answerHeaders) const;
+    DWORD ReadBody(HINTERNET request, const RequestDeadline& deadline, char** response, size_t* size) const;
+    DWORD CheckAnswer(const InstalledAnswerKeys& keys, const std::string& nonce, const std::string& target,
+                      const AnswerHeaders& headers, char** response, size_t size);
 
     InternetHandle internet_;
     InternetHandle connection_;
     std::vector<std::string> fields_;
     std::string path_;
     bool secure_ = false;
+    std::optional<std::vector<ContentDigest>> signedDigests_;
 };
 
 }  // namespace vd

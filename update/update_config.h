@@ -35,6 +35,10 @@ public:
     bool autoCheck = false;
     bool backgroundDownload = false;
     bool messageShown = false;
+    // Set by an update check whose answer the installed answer keys refused:
+    // no word from the update server, so the ping thread does not count it
+    // as contact.
+    bool answerRefused = false;
     // The ping thread's cancel event (not owned; null when there is none): a
     // running news download stops when it is signalled.
     HANDLE cancelEvent = nullptr;

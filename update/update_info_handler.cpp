@@ -189,6 +189,7 @@ DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
         snprintf(line, sizeof(line), "ERROR!  'POST' failed; URL: %s; LastErr: %u", pingUrl_.c_str(), unsigned(error));
         lines->push_back(line);
         free(body);
+        if (error == kErrAnswerRefused) config_.answerRefused = true;
         return NO_UPDATE;
     }
     return ReadAnswer(body, appId, lines);

@@ -3,6 +3,9 @@
 // result, and present at most one alert and one update at the end.
 #include "update/engine/ping_thread.h"
 
+#include <cstring>
+#include <utility>
+
 #include "update/engine/download_offer.h"
 #include "update/engine/engine_rules.h"
 #include "interfaces/engine_window.h"
@@ -124,7 +127,8 @@ DWORD PingRun::ProcessHandler(int priority) {
               resultName);
     if (!IsFailureResult(result)) {
         CTASK_AddUpdateTask(TASK_UPDATE_CHECK, true);
-        if (CountsAsContact(result, config_.manualMode, config_.autoCheck, name)) RecordLastConnected();
+        const bool refused = std::exchange(config_.answerRefused, false);
+        if (CountsAsContact(result, config_.manualMode, config_.autoCheck, name) && !refused) RecordLastConnected();
         return result;
     }
     if (config_.manualMode) StopAnimation(window());

@@ -2,8 +2,11 @@
 
 #include <wininet.h>
 
+#include <cstring>
+
 #include "support/data_folders.h"
 #include "support/settings.h"
+#include "update/answer_verifier.h"
 #include "update/news/news_entry.h"
 #include "update/news/news_folder.h"
 #include "update/update_log.h"
@@ -124,6 +127,25 @@ bool Fetch(NewsBindCallback& callback, const std::string& channel, const std::st
     return true;
 }
 
+// With answer keys installed, the downloaded file must be the one the signed
+// answer vouched for.
+bool MatchesSignedDigest(const std::string& channel, const Placement& place,
+                         const std::vector<ContentDigest>* digests) {
+    if (!digests) return true;
+    const ContentDigest* signedDigest = nullptr;
+    for (const ContentDigest& digest : *digests)
+        if (digest.channel == channel) signedDigest = &digest;
+    if (!signedDigest) return Refuse(channel, "the signed answer gives no content digest for it");
+    uint8_t digest[kSha256Bytes];
+    if (const DWORD error = Sha256OfFile(place.scratch, digest)) {
+        UpdateLog("ERROR!  News item '%.40s' could not be hashed; LastErr: %u", channel.c_str(), unsigned(error));
+        return false;
+    }
+    if (memcmp(digest, signedDigest->sha256, sizeof(digest)) != 0)
+        return Refuse(channel, "its content file differs from the content digest the answer signed");
+    return true;
+}
+
 // The download lands in a fresh file inside the checked folder and takes the
 // target's name in one rename: a reader sees the old file or the new one,
 // never a part, and nothing planted under any name is written through.
@@ -194,14 +216,15 @@ STDMETHODIMP NewsBindCallback::OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* 
     return S_OK;
 }
 
-bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel) {
+bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel,
+                      const std::vector<ContentDigest>* signedDigests) {
     news::NewsEntry entry;
     Placement place;
     CheckedFolder news;
     if (!ReadEntry(response, channel, &entry) || !Place(channel, entry, &news, &place)) return false;
     ScratchFile scratch(place.scratch);
-    if (!Fetch(callback, channel, entry.url, place) || !Install(news, place, entry.fileName) ||
-        !Record(channel, place, entry.newsId))
+    if (!Fetch(callback, channel, entry.url, place) || !MatchesSignedDigest(channel, place, signedDigests) ||
+        !Install(news, place, entry.fileName) || !Record(channel, place, entry.newsId))
         return false;
     return scratch.Remove();
 }

@@ -6,7 +6,9 @@
 #include <urlmon.h>
 
 #include <string>
+#include <vector>
 
+#include "update/answer_signature.h"
 #include "update/inet_response.h"
 
 namespace vd {
@@ -54,7 +56,10 @@ private:
 
 // Fetches and records the news item of `channel` from the news answer. True
 // when it was downloaded and recorded; otherwise the reason is logged and the
-// channel's recorded item is left as it was.
-bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel);
+// channel's recorded item is left as it was. `signedDigests` (null when answer
+// keys are not installed) are the content digests the answer signed: the
+// downloaded file must match its channel's.
+bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel,
+                      const std::vector<ContentDigest>* signedDigests);
 
 }  // namespace vd

@@ -73,7 +73,7 @@ DWORD NewsPingHandler::Run() {
         UpdateLog("ERROR!  Initial 'Get' failed while performing SecurityNews update check. URL: %s", url.c_str());
     } else {
         NewsBindCallback callback(config_.cancelEvent);
-        result = ReadAnswer(body, url, callback);
+        result = ReadAnswer(body, url, callback, session.SignedContentDigests());
     }
     if (result) return result;
     UpdateLog("ERROR!  Could not perform SecurityNews update check. URL: %s", url.c_str());
@@ -81,7 +81,8 @@ DWORD NewsPingHandler::Run() {
 }
 
 // NO_UPDATE or NEWS_FOUND from the answer; 0 when the check failed.
-DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback) {
+DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback,
+                                  const std::vector<ContentDigest>* signedDigests) {
     InetResponse* raw = nullptr;
     if (InetResponse::Create(body, &raw, UpdateLogLine) != 0) {
         UpdateLog("ERROR!  No response from server while performing SecurityNews update check. URL: %s", url.c_str());
@@ -101,7 +102,8 @@ DWORD NewsPingHandler::ReadAnswer(char* body, const std::string& url, NewsBindCa
                   unsigned(news::kMaxNewsEntries), url.c_str());
     bool downloaded = false;
     for (const std::string& channel : channels)
-        downloaded = DownloadNewsItem(callback, *response.get(), channel.substr(0, MAX_PATH - 1)) || downloaded;
+        downloaded =
+            DownloadNewsItem(callback, *response.get(), channel.substr(0, MAX_PATH - 1), signedDigests) || downloaded;
     if (!downloaded) {
         UpdateLogLine("ERROR!  Server reported updated Dashboard SecurityNews files available but could not download.");
         return 0;

@@ -16,7 +16,8 @@ public:
     DWORD Run() override;
 
 private:
-    DWORD ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback);
+    DWORD ReadAnswer(char* body, const std::string& url, NewsBindCallback& callback,
+                     const std::vector<ContentDigest>* signedDigests);
     void AddChannelFields(class InetSession& session, const std::string& url) const;
 };
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <vector>
+
 #include "support/testing/adf_files.h"
 #include "loopback_server.h"
+#include "update/tests/answer_key_file.h"
 #include "support/testing/registered_ping_copy.h"
 #include "support/testing/registry_fixture.h"
 #include "support/settings.h"
@@ -286,6 +291,83 @@ TEST_F(UpdateCheckTest, BadAnswersCountAsNoUpdate) {
         EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
     }
     EXPECT_EQ(config_.PendingUpdate(nullptr), nullptr);
+}
+
+// With answer keys in the program folder every check asks with a fresh nonce
+// and takes only an answer signed for it by one of the keys; without them an
+// unsigned answer works as before.
+TEST_F(UpdateCheckTest, SignedAnswersAreTakenOnlyWhenTheyVerify) {
+    struct Row {
+        const char* what;
+        std::vector<const char*> keys;  // empty: no key file
+        std::string sign;               // the scenario's signing entry
+        bool taken;
+        std::string line;               // the refusal logged
+    };
+    const std::string refused = "ERROR!  Answer refused: ";
+    const std::string target = std::string("; URL: ") + kCheckPath;
+    const Row rows[] = {
+        {"signed for this request", {"k1"}, SignEntry("k1", "k1"), true, ""},
+        {"second key after rotation", {"k1", "k2"}, SignEntry("k2", "k2"), true, ""},
+        {"no key file, unsigned", {}, "", true, ""},
+        {"no signature", {"k1"}, "", false, refused + "it has no X-VD-Signature header" + target},
+        {"unknown key id", {"k1"}, SignEntry("k2", "k2"), false,
+         refused + "its signature names the unknown key id k2" + target},
+        {"another key under a known id", {"k1"}, SignEntry("k2", "k1"), false,
+         refused + "its signature by key k1 does not match this request and answer"},
+        {"body changed by one byte", {"k1"}, SignEntry("k1", "k1", kCheckPath, "body"), false,
+         refused + "its signature by key k1 does not match this request and answer"},
+        {"signed for another nonce", {"k1"}, SignEntry("k1", "k1", kCheckPath, "replay"), false,
+         refused + "its signature by key k1 does not match this request and answer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<AnswerKeyFile> keys;
+        if (!row.keys.empty()) keys = std::make_unique<AnswerKeyFile>(row.keys);
+        WriteScenario(R"({"status": {"hub": "0"}, "extra": {"hub": "Note=checked\n"})" +
+                      (row.sign.empty() ? "" : ", " + row.sign) + "}");
+        ClearRequests();
+        ClearResultLog("Update\\ResultLog");
+        config_.SetPendingUpdate(nullptr, "");
+        config_.answerRefused = false;
+        ASSERT_EQ(queue_.AddItem(suite_.c_str()), 0);
+        EXPECT_EQ(RunNext(), DWORD(row.taken ? vd::UPDATE_FOUND : vd::NO_UPDATE));
+
+        const auto requests = RequestLines();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::string nonce = RecordedNonce(requests[0]);
+        EXPECT_EQ(nonce.size(), row.keys.empty() ? 0u : vd::kNonceLength) << requests[0];
+        EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos) << nonce;
+        vd::InetResponse* pending = config_.PendingUpdate(nullptr);
+        EXPECT_EQ(pending != nullptr, row.taken);
+        if (pending) pending->Release();
+        EXPECT_EQ(config_.answerRefused, !row.taken) << "a refused answer is no contact with the server";
+        if (!row.taken) {
+            EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
+            EXPECT_FALSE(ResultLogContains("Update\\ResultLog", "SUCCESS!  Update found."));
+        }
+    }
+}
+
+TEST_F(UpdateCheckTest, EachRequestHasItsOwnNonceAndADamagedKeyFileKeepsChecking) {
+    // A bad line is logged and the good key stays in force.
+    AnswerKeyFile keys({"k1"}, "k3 not-a-key\n");
+    WriteScenario(R"({"status": {"hub": "1"}, )" + SignEntry("k1", "k1") + "}");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(queue_.AddItem(suite_.c_str()), 0);
+        EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
+    }
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  No update found.  Service: 'VandrelNet Agent'"));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "line 3: the key is not base64; the line is ignored."));
+    const auto requests = RequestLines();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(RecordedNonce(requests[0]), RecordedNonce(requests[1]));
+
+    // A file that keeps no key at all still asks for signed answers: every answer is refused.
+    std::ofstream(AnswerKeyFile::Path(), std::ios::trunc) << "k1 damaged\n";
+    ASSERT_EQ(queue_.AddItem(suite_.c_str()), 0);
+    EXPECT_EQ(RunNext(), DWORD(vd::NO_UPDATE));
+    EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "ERROR!  Answer refused: its signature names the unknown key id k1"));
 }
 
 }  // namespace

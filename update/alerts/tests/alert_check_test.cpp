@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
 #include "update/handlers.h"
+#include "update/tests/answer_key_file.h"
 #include "update/tests/loopback_server.h"
 #include "update/update_config.h"
 #include "update/update_rules.h"
@@ -115,6 +117,53 @@ TEST_F(AlertCheckTest, ChecksOnlyOverHttpsOrToThisComputer) {
         EXPECT_EQ(nullptr, config_.PendingAlert());
         EXPECT_TRUE(RequestLines().empty());
         EXPECT_TRUE(ResultLogContains(kLog, row.line));
+    }
+}
+
+// With answer keys installed an alert is kept only from an answer signed for
+// this request; a forged one leaves nothing for the window.
+TEST_F(AlertCheckTest, OnlySignedAlertsAreKeptWhenKeysAreInstalled) {
+    struct Row {
+        const char* what;
+        std::vector<const char*> keys;
+        std::string sign;
+        bool kept;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"signed", {"k1"}, SignEntry("k1", "k1"), true, nullptr},
+        {"second key after rotation", {"k1", "k2"}, SignEntry("k2", "k2"), true, nullptr},
+        {"no key file, unsigned", {}, "", true, nullptr},
+        {"no signature", {"k1"}, "", false, "it has no X-VD-Signature header"},
+        {"unknown key id", {"k1"}, SignEntry("k2", "k2"), false, "its signature names the unknown key id k2"},
+        {"another key under a known id", {"k1"}, SignEntry("k2", "k1"), false,
+         "its signature by key k1 does not match this request and answer"},
+        {"body changed by one byte", {"k1"}, SignEntry("k1", "k1", kAlertPath, "body"), false,
+         "its signature by key k1 does not match this request and answer"},
+        {"signed for another nonce", {"k1"}, SignEntry("k1", "k1", kAlertPath, "replay"), false,
+         "its signature by key k1 does not match this request and answer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<AnswerKeyFile> keys;
+        if (!row.keys.empty()) keys = std::make_unique<AnswerKeyFile>(row.keys);
+        WriteScenario(R"({"alert": ["Status=0", "EventID=EV-9", "AlertWindow=1"])" +
+                      (row.sign.empty() ? "" : ", " + row.sign) + "}");
+        ClearRequests();
+        ClearResultLog(kLog);
+        config_.SetPendingAlert(nullptr);
+        EXPECT_EQ(row.kept ? ALERT_FOUND : NO_UPDATE, RunCheck());
+        InetResponse* alert = config_.PendingAlert();
+        EXPECT_EQ(row.kept, alert != nullptr);
+        if (alert) alert->Release();
+        const std::vector<std::string> requests = RequestLines();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ(row.keys.empty() ? 0u : kNonceLength, RecordedNonce(requests[0]).size()) << requests[0];
+        if (row.reason) {
+            EXPECT_TRUE(ResultLogContains(kLog, std::string("ERROR!  Answer refused: ") + row.reason));
+            EXPECT_TRUE(ResultLogContains(kLog, "ERROR!  Could not perform AlertPing update check. URL: " +
+                                                    ServerUrl(kAlertPath)));
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "update/schedule/scheduled_task.h"
 #include "update/schedule/tests/job_probe.h"
 #include "update/engine/tests/engine_test_support.h"
+#include "update/tests/answer_key_file.h"
 #include "update/tests/loopback_server.h"
 
 namespace vd {
@@ -296,6 +297,38 @@ TEST_F(EngineProgramTest, ScheduledRunTellsTheUserWhenChecksFailedPastTheDeadlin
                         kRunMs));
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCloseButtonId, BN_CLICKED), 0);
     EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+}
+
+// With answer keys installed, a run whose answers are refused heard nothing
+// from the update server: "LastConnected" stays where it was. A signed run
+// advances it as any run that reached the server.
+TEST_F(EngineProgramTest, RefusedAnswersDoNotCountAsContact) {
+    AnswerKeyFile keys({"k1"});
+    struct Row { const char* what; std::string sign; bool advanced; };
+    const Row rows[] = {
+        {"unsigned answers", "", false},
+        {"answers signed for another nonce", ", " + SignEntry("k1", "k1", "/apps/agent/en-us/agent4/chkupd.asp", "replay"),
+         false},
+        {"signed answers", ", " + SignEntry("k1", "k1"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const uint64_t dayAgo = FileTimeTicks(now) - 864000000000ULL;
+        const FILETIME before = {DWORD(dayAgo), DWORD(dayAgo >> 32)};
+        WriteAgentProtected("Update", "LastConnected", REG_BINARY, &before, sizeof(before));
+        WriteScenario(R"({"status": {"hub": "1", "kdr": "1"})" + row.sign + "}");
+        ClearRequests();
+        Handle engine = Start("/Schedule");
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(WaitForExit(engine.get(), kRunMs), 0u);
+        EXPECT_EQ(ChecksReceived(), 2u);
+        FILETIME after = {};
+        DWORD size = sizeof(after);
+        ASSERT_EQ(ReadAgentProtected("Update", "LastConnected", REG_BINARY, &after, &size), ERROR_SUCCESS);
+        EXPECT_EQ(FileTimeTicks(after) > dayAgo, row.advanced) << EngineLogText();
+    }
 }
 
 TEST_F(EngineProgramTest, ApplicationPresentedLastTimeLetsTheOtherGoFirst) {

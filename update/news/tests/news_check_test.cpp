@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "support/settings.h"
 #include "support/testing/registry_fixture.h"
+#include "update/tests/answer_key_file.h"
 #include "update/tests/loopback_server.h"
 #include "update/handler_types.h"
 #include "update/news/news_download.h"
@@ -446,6 +447,53 @@ TEST_F(ProgramTest, OlderSystemsKeepTheNewsBesideThePrograms) {
     for (const char* program : programs)
         SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\Wine\\AppDefaults\\") + program).c_str());
     RemoveTree(data);
+}
+
+// With answer keys installed a news item is fetched only from an answer signed
+// for this request, and only a content file with the digest it signed is kept.
+TEST_F(ProgramTest, SignedNewsIsFetchedAndForgedNewsLeavesTheOldItem) {
+    struct Row {
+        const char* what;
+        std::vector<const char*> keys;
+        std::string sign;
+        bool fetched;
+        std::string line;  // the refusal logged
+    };
+    const std::string refused = "ERROR!  Answer refused: ";
+    const Row rows[] = {
+        {"signed", {"k1"}, SignEntry("k1", "k1"), true, ""},
+        {"second key after rotation", {"k1", "k2"}, SignEntry("k2", "k2"), true, ""},
+        {"no signature", {"k1"}, "", false, refused + "it has no X-VD-Signature header"},
+        {"unknown key id", {"k1"}, SignEntry("k2", "k2"), false, refused + "its signature names the unknown key id k2"},
+        {"body changed by one byte", {"k1"}, SignEntry("k1", "k1", kNewsPath, "body"), false,
+         refused + "its signature by key k1 does not match this request and answer"},
+        {"signed for another nonce", {"k1"}, SignEntry("k1", "k1", kNewsPath, "replay"), false,
+         refused + "its signature by key k1 does not match this request and answer"},
+        {"content file changed", {"k1"}, SignEntry("k1", "k1", kNewsPath, "content"), false,
+         "ERROR!  News item 'HUB' refused: its content file differs from the content digest the answer signed."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        AnswerKeyFile keys(row.keys);
+        WriteProtected("SecurityNews\\HUB", "NewsID", "hub-1");
+        WriteProtected("SecurityNews\\HUB", "Content", "old content");
+        DeleteFileA((NewsFolder() + "\\hub.htm").c_str());
+        WriteNews("Status=0", {Entry("HUB", ServerUrl("/news/hub.htm"), "hub-2", "hub.htm", "signed news")},
+                  ", \"files\": {\"/news/hub.htm\": \"<p>signed</p>\"}" + (row.sign.empty() ? "" : ", " + row.sign));
+        ClearResultLog(kLog);
+        ClearRequests();
+        std::string output;
+        EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+        EXPECT_NE(output.find(row.fetched ? "NEWS_FOUND (6)" : "NO_UPDATE (5)"), std::string::npos) << output;
+        EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "NewsID"), row.fetched ? "hub-2" : "hub-1");
+        EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), row.fetched ? "signed news" : "old content");
+        EXPECT_EQ(FileText(NewsFolder() + "\\hub.htm"), row.fetched ? "<p>signed</p>" : "<none>");
+        if (!row.fetched) {
+            EXPECT_TRUE(ResultLogContains(kLog, row.line));
+        }
+        ASSERT_FALSE(RequestLines().empty());
+        EXPECT_EQ(RecordedNonce(RequestLines()[0]).size(), vd::kNonceLength) << RequestLines()[0];
+    }
 }
 
 }  // namespace
