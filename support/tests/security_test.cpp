@@ -186,8 +186,12 @@ protected:
         RegSetValueExA(victim.get(), "kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
     }
     void TearDown() override {
-        vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Update");
-        vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, "SOFTWARE\\VandrelNet\\Agent\\Apps\\app\\WoW");
+        // The links go as links first (a recursive delete would follow them).
+        for (const char* key : {"Update", "Apps\\app\\WoW", ""}) {
+            char path[MAX_PATH];
+            vd::AgentKeyPath(key, path, sizeof(path));
+            vd::RemoveKeyWithoutFollowing(HKEY_LOCAL_MACHINE, path);
+        }
         vd::testing::DeleteSuiteTree();
         SHDeleteKeyA(HKEY_LOCAL_MACHINE, kVictim);
     }

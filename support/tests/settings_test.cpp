@@ -209,8 +209,9 @@ TEST_F(Settings, GrantFlagsGiveEveryoneWhatUnprivilegedWritesNeedAndNoMore) {
     const char fresh[] = "SOFTWARE\\VandrelNet\\Agent\\Fresh";
     ASSERT_EQ(0, vd::WriteSetting(HKEY_LOCAL_MACHINE, fresh, "v", REG_DWORD, &one, 4, vd::SETTING_GRANT_IF_NEW));
 
-    const DWORD wanted = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS |
-                         KEY_NOTIFY | READ_CONTROL;
+    // No subkeys: Setup creates every key, and a user's own subkey could
+    // hold a registry link that elevated code would follow.
+    const DWORD wanted = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | READ_CONTROL;
     for (const char* path : {parent, child, fresh}) {
         SCOPED_TRACE(path);
         const EveryoneGrant grant = EveryoneEntry(path);
