@@ -11,6 +11,7 @@
 
 #include "domain_rule.h"
 #include "interfaces/secindex_container.h"
+#include "support/owners.h"
 #include "support/wide_text.h"
 #include "vdscindx.h"
 
@@ -38,19 +39,9 @@ bool ReadProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
     return false;
 }
 
-class Variant {
-public:
-    Variant() { VariantInit(&value_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    ~Variant() { VariantClear(&value_); }
-    VARIANT* get() { return &value_; }
-    IDispatch* object() const { return value_.vt == VT_DISPATCH ? value_.pdispVal : nullptr; }
-    std::string text() const { return value_.vt == VT_BSTR ? Narrow(value_.bstrVal) : std::string(); }
-
-private:
-    VARIANT value_;
-};
+std::string TextOf(const Variant& variant) {
+    return variant.value().vt == VT_BSTR ? Narrow(variant.value().bstrVal) : std::string();
+}
 
 // The host of the page's document as its container moniker names it.
 bool MonikerHost(IOleClientSite* site, std::string* host) {
@@ -98,7 +89,7 @@ bool FrameCheck(IWebBrowserApp* browser) {
     for (int pass = 0; pass < kMaxFramePasses; ++pass) {
         Variant navigator, agent;
         if (ReadProperty(window.get(), L"navigator", navigator.get()) &&
-            ReadProperty(navigator.object(), L"userAgent", agent.get()) && !IsOldBrowserAgent(agent.text().c_str()))
+            ReadProperty(navigator.object(), L"userAgent", agent.get()) && !IsOldBrowserAgent(TextOf(agent).c_str()))
             return true;
         Variant top;
         if (!ReadProperty(window.get(), L"top", top.get())) return false;
@@ -107,7 +98,7 @@ bool FrameCheck(IWebBrowserApp* browser) {
             !ReadProperty(location.object(), L"href", href.get()))
             return false;
         char host[2084];
-        if (!HostOfUrl(href.text().c_str(), host, sizeof(host)) || !HostPassesDomainRule(host)) return false;
+        if (!HostOfUrl(TextOf(href).c_str(), host, sizeof(host)) || !HostPassesDomainRule(host)) return false;
         Variant opener;
         if (!ReadProperty(top.object(), L"opener", opener.get())) return true;
         // Page scripts can overwrite "opener"; anything but a window is refused.

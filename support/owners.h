@@ -189,6 +189,27 @@ private:
     HRESULT hr_;
 };
 
+// Owns one VARIANT: cleared, with the string or interface it holds, at the
+// end of its life.
+class Variant {
+public:
+    Variant() { VariantInit(&value_); }
+    explicit Variant(LONG number) : Variant() { value_.vt = VT_I4; value_.lVal = number; }
+    // Takes ownership of text (a null string stays empty).
+    explicit Variant(BSTR text) : Variant() {
+        if (text) { value_.vt = VT_BSTR; value_.bstrVal = text; }
+    }
+    ~Variant() { VariantClear(&value_); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT* get() { return &value_; }
+    const VARIANT& value() const { return value_; }
+    IDispatch* object() const { return value_.vt == VT_DISPATCH ? value_.pdispVal : nullptr; }
+
+private:
+    VARIANT value_;
+};
+
 // Owns one critical section for its lifetime.
 class CriticalSection {
 public:

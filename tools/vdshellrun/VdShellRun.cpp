@@ -23,26 +23,8 @@
 
 namespace {
 
-// Owns a VARIANT's contents.
-class Variant {
-public:
-    Variant() { VariantInit(&value_); }
-    explicit Variant(const std::string& text) : Variant() {
-        value_.vt = VT_BSTR;
-        value_.bstrVal = SysAllocString(vd::Widen(text.c_str()).c_str());
-    }
-    explicit Variant(LONG number) : Variant() {
-        value_.vt = VT_I4;
-        value_.lVal = number;
-    }
-    ~Variant() { VariantClear(&value_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT* get() { return &value_; }
-
-private:
-    VARIANT value_;
-};
+// A string the caller owns, as COM passes text.
+BSTR WideString(const std::string& text) { return SysAllocString(vd::Widen(text.c_str()).c_str()); }
 
 // The Shell.Application object of the process that shows the desktop, reached
 // through the desktop's own view: one created here would run in this process,
@@ -52,7 +34,7 @@ HRESULT DesktopShell(vd::ComPtr<IShellDispatch2>* shell) {
     HRESULT hr = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
                                   windows.receiveVoid());
     if (FAILED(hr)) return hr;
-    Variant desktop(static_cast<LONG>(CSIDL_DESKTOP)), root;
+    vd::Variant desktop(static_cast<LONG>(CSIDL_DESKTOP)), root;
     LONG window = 0;
     vd::ComPtr<IDispatch> browserWindow;
     hr = windows->FindWindowSW(desktop.get(), root.get(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
@@ -96,9 +78,9 @@ int main(int argc, char** argv) {
     vd::ComPtr<IShellDispatch2> shell;
     HRESULT hr = DesktopShell(&shell);
     if (SUCCEEDED(hr)) {
-        vd::Bstr file(SysAllocString(vd::Widen(program.c_str()).c_str()));
-        Variant parameters(arguments), directory(FolderOf(program)), verb(std::string("open")),
-            show(static_cast<LONG>(SW_SHOWNORMAL));
+        vd::Bstr file(WideString(program));
+        vd::Variant parameters(WideString(arguments)), directory(WideString(FolderOf(program))),
+            verb(WideString("open")), show(static_cast<LONG>(SW_SHOWNORMAL));
         hr = shell->ShellExecute(file.get(), *parameters.get(), *directory.get(), *verb.get(), *show.get());
     }
     if (FAILED(hr)) {
