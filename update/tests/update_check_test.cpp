@@ -163,11 +163,10 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
     EXPECT_NE(requests[1].find(appFields), std::string::npos) << requests[1] << "\n" << appFields;
 
     std::string service;
-    vd::InetResponse* pending = config_.PendingUpdate(&service);
+    const vd::AnswerValue pending = config_.PendingUpdate(&service);
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(service, "VandrelNet Agent");
-    EXPECT_STREQ(pending->text(), "Status=0\n");
-    pending->Release();
+    EXPECT_EQ(pending->status, "0");
     EXPECT_FALSE(config_.PendingBackgroundDownload().complete()) << "background download is off";
 
     EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  Update found.  Service: 'VandrelNet Agent'"));
@@ -338,9 +337,7 @@ TEST_F(UpdateCheckTest, SignedAnswersAreTakenOnlyWhenTheyVerify) {
         const std::string nonce = RecordedNonce(requests[0]);
         EXPECT_EQ(nonce.size(), row.keys.empty() ? 0u : vd::kNonceLength) << requests[0];
         EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos) << nonce;
-        vd::InetResponse* pending = config_.PendingUpdate(nullptr);
-        EXPECT_EQ(pending != nullptr, row.taken);
-        if (pending) pending->Release();
+        EXPECT_EQ(config_.PendingUpdate(nullptr) != nullptr, row.taken);
         EXPECT_EQ(config_.answerRefused, !row.taken) << "a refused answer is no contact with the server";
         if (!row.taken) {
             EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));
