@@ -109,16 +109,17 @@ void UpdateInfoHandler::AddCheckFields(InetSession& session, const std::string& 
 }
 
 // What the update manager will download and install: only an http or https
-// address, and only from an answer of the built-in update host over https.
-// Any user can point the check URLs at a server of their own, and a
-// plain-http answer can be forged on the way; such an answer still tells
-// that an update exists, but supplies nothing to install. Loopback addresses
-// (tests, local tools) count as the update host.
-bool UpdateInfoHandler::MayDownloadInBackground(const ServerAnswer& answer, std::vector<std::string>* lines) const {
+// address, and only from an answer of the built-in update host over https,
+// or of this computer verified by an installed answer key. Any user can
+// point the check URLs at a server of their own, and a plain-http answer can
+// be forged on the way; such an answer still tells that an update exists,
+// but supplies nothing to install.
+bool UpdateInfoHandler::MayDownloadInBackground(const ServerAnswer& answer, bool keyVerified,
+                                                std::vector<std::string>* lines) const {
     const std::string& url = answer.packageUrl;
-    if (!MayInstallFromAnswerOf(pingUrl_, VD_UPDATE_SERVICE_HOST)) {
-        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: the answer did not come from %s over https; URL: %s",
-                                std::string(VD_UPDATE_SERVICE_HOST), pingUrl_));
+    const std::string refusal = PackageAnswerRefusal(pingUrl_, VD_UPDATE_SERVICE_HOST, keyVerified);
+    if (!refusal.empty()) {
+        lines->push_back(refusal);
         return false;
     }
     if (!IsWebUrl(url)) {
@@ -128,7 +129,8 @@ bool UpdateInfoHandler::MayDownloadInBackground(const ServerAnswer& answer, std:
     return true;
 }
 
-DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines) {
+DWORD UpdateInfoHandler::ReadAnswer(char* body, bool keyVerified, const std::string& appId,
+                                    std::vector<std::string>* lines) {
     const std::string beginning = std::string(body).substr(0, 97);
     InetResponse* response = nullptr;
     if (InetResponse::Create(body, &response, UpdateLogLine) != 0) {
@@ -149,7 +151,7 @@ DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::v
     // The record belongs to this update: an earlier application's must not pass as its own.
     config_.SetBackgroundDownload(BackgroundDownload());
     if (config_.backgroundDownload && !appId.empty() && !source().empty() && !answer->packageUrl.empty() &&
-        MayDownloadInBackground(*answer, lines))
+        MayDownloadInBackground(*answer, keyVerified, lines))
         config_.SetBackgroundDownload({appId, answer->packageUrl, source()});
     lines->push_back(Format("SUCCESS!  Update found.  Service: '%s'", serviceName_));
     return UPDATE_FOUND;
@@ -189,7 +191,7 @@ DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
         if (error == kErrAnswerRefused) config_.answerRefused = true;
         return NO_UPDATE;
     }
-    return ReadAnswer(body, appId, lines);
+    return ReadAnswer(body, session.AnswerVerified(), appId, lines);
 }
 
 }  // namespace vd

@@ -176,7 +176,9 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
 }
 
 TEST_F(UpdateCheckTest, FoundApplicationUpdateKeepsItsBackgroundDownload) {
-    WriteScenario(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=http://127.0.0.1:1/kdr.exe\n"}})");
+    AnswerKeyFile keys({"k1"});
+    WriteScenario(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=http://127.0.0.1:1/kdr.exe\n"}, )" +
+                  SignEntry("k1", "k1") + "}");
     config_.manualMode = true;
     config_.autoCheck = false;  // a manual run checks anyway
     config_.backgroundDownload = true;
@@ -199,26 +201,34 @@ std::string JsonEscaped(const std::string& text) {
 }
 
 // What the update manager would download comes only from answers of the
-// update host (loopback counts as such) and only as an http or https address.
+// update host, or of this computer verified by an answer key (any user may
+// point the check URL at a listener of their own there), and only as an http
+// or https address.
 TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromTheUpdateHostAndWebAddresses) {
-    const std::string port = std::to_string(ServerPort());
-    struct Row { std::string pingUrl; const char* offered; bool recorded; std::string line; };
+    const std::string url = "http://127.0.0.1:" + std::to_string(ServerPort()) + kCheckPath;
+    struct Row { bool signedAnswer; const char* offered; bool recorded; std::string line; };
     const Row rows[] = {
-        {"http://127.0.0.1:" + port + kCheckPath, "http://127.0.0.1:1/kdr.exe", true, ""},
-        {"http://127.0.0.1:" + port + kCheckPath, "file:///C:/windows/system32/calc.exe", false,
+        {true, "http://127.0.0.1:1/kdr.exe", true, ""},
+        {false, "http://127.0.0.1:1/kdr.exe", false,
+         "ERROR!  BkgndUpdUrl refused: an answer of this computer names a package only when an answer key verified "
+         "it; URL: " + url},
+        {true, "file:///C:/windows/system32/calc.exe", false,
          "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: "
          "'file:///C:/windows/system32/calc.exe'"},
-        {"http://127.0.0.1:" + port + kCheckPath, "\\\\127.0.0.1\\share\\kdr.exe", false,
+        {true, "\\\\127.0.0.1\\share\\kdr.exe", false,
          "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: '\\\\127.0.0.1\\share\\kdr.exe'"},
     };
     config_.manualMode = true;
     config_.backgroundDownload = true;
+    WriteUpdateString("UpdatePingUrl", url);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.pingUrl + " " + row.offered);
+        SCOPED_TRACE(std::string(row.signedAnswer ? "signed " : "unsigned ") + row.offered);
+        std::unique_ptr<AnswerKeyFile> keys;
+        if (row.signedAnswer) keys = std::make_unique<AnswerKeyFile>(std::vector<const char*>{"k1"});
         config_.SetBackgroundDownload({});
-        WriteUpdateString("UpdatePingUrl", row.pingUrl);
         WriteScenario(std::string(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=)") +
-                      JsonEscaped(row.offered) + R"(\n"}})");
+                      JsonEscaped(row.offered) + R"(\n"})" + (row.signedAnswer ? ", " + SignEntry("k1", "k1") : "") +
+                      "}");
         ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
         EXPECT_EQ(RunNext(), DWORD(vd::UPDATE_FOUND)) << "the answer still tells that an update exists";
         const vd::BackgroundDownload record = config_.PendingBackgroundDownload();
