@@ -166,6 +166,14 @@ protected:
 
     std::string OfferText(const char* name) const { return Message(2024, name) + "\n\n" + Message(2025); }
 
+    // The alert window once it is on the screen; null when none came.
+    static HWND WaitForVisibleAlert() {
+        HWND alert = nullptr;
+        return WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); }, kRunMs)
+                   ? alert
+                   : nullptr;
+    }
+
     // Closes the update window and measures how long the engine takes to end.
     DWORD CloseAndTime(HWND window, HANDLE engine, DWORD* exitCode) const {
         const DWORD closed = GetTickCount();
@@ -256,10 +264,7 @@ TEST_F(EnginePresentationTest, UpdateWithARefusedDownloadAddressIsAlertedAndClos
             WriteScenario(scenario);
         Handle engine = Start("/Schedule");
         ASSERT_TRUE(engine);
-        HWND alert = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); },
-                            kRunMs))
-            << EngineLogText();
+        ASSERT_TRUE(WaitForVisibleAlert()) << EngineLogText();
         EXPECT_TRUE(ResultLogContains(kEngineLog, row.refusal)) << EngineLogText();
 
         // The engine's hidden window closes (as at log-off) while the alert waits for the user.
@@ -442,10 +447,7 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         }
         Handle engine = Start("/Schedule");
         ASSERT_TRUE(engine);
-        HWND alert = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); },
-                            kRunMs))
-            << EngineLogText();
+        ASSERT_TRUE(WaitForVisibleAlert()) << EngineLogText();
         const std::string chime = BinDir() + "\\" + row.used;
         EXPECT_EQ(GetFileAttributesA(chime.c_str()) != INVALID_FILE_ATTRIBUTES, row.extracted);
         const std::vector<std::string> extractions = Extractions();
