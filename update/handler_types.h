@@ -40,9 +40,9 @@ private:
     DWORD Check(std::vector<std::string>* lines);
     bool AskUpdateObject(std::vector<std::string>* lines);
     void AddCheckFields(class InetSession& session, const std::string& appId) const;
-    DWORD ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines);
+    DWORD ReadAnswer(char* body, bool keyVerified, const std::string& appId, std::vector<std::string>* lines);
     // A "BkgndUpdUrl" may be handed to the update manager (refusals logged).
-    bool MayDownloadInBackground(const char* url, std::vector<std::string>* lines) const;
+    bool MayDownloadInBackground(const ServerAnswer& answer, bool keyVerified, std::vector<std::string>* lines) const;
 
     Parameters parameters_;
     std::string pingUrl_;

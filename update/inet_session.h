@@ -52,6 +52,8 @@ public:
     const std::vector<ContentDigest>* SignedContentDigests() const {
         return signedDigests_ ? &*signedDigests_ : nullptr;
     }
+    // True when an installed answer key verified the last answer.
+    bool AnswerVerified() const { return signedDigests_.has_value(); }
 
 private:
     DWORD SendWithin(const char* method, DWORD deadlineSeconds, char** response);

@@ -8,10 +8,7 @@ namespace vd {
 
 Config::Config() {}
 
-Config::~Config() {
-    Replace(&pendingUpdate_, nullptr);
-    Replace(&pendingAlert_, nullptr);
-}
+Config::~Config() {}
 
 void Config::Init() {
     DWORD value = 0;
@@ -26,21 +23,15 @@ void Config::Init() {
     backgroundDownload = value == 2 || value == 3;
 }
 
-void Config::Replace(InetResponse** slot, InetResponse* response) {
-    if (response) response->AddRef();
-    if (*slot) (*slot)->Release();
-    *slot = response;
-}
-
-void Config::SetPendingUpdate(InetResponse* response, const std::string& serviceName) {
+void Config::SetPendingUpdate(AnswerValue answer, const std::string& serviceName) {
     CriticalSectionLock lock(lock_);
-    Replace(&pendingUpdate_, response);
+    pendingUpdate_ = std::move(answer);
     serviceName_ = serviceName;
 }
 
-void Config::SetPendingAlert(InetResponse* response) {
+void Config::SetPendingAlert(AnswerValue answer) {
     CriticalSectionLock lock(lock_);
-    Replace(&pendingAlert_, response);
+    pendingAlert_ = std::move(answer);
 }
 
 void Config::SetBackgroundDownload(const BackgroundDownload& record) {
@@ -48,16 +39,14 @@ void Config::SetBackgroundDownload(const BackgroundDownload& record) {
     background_ = {record.appId.substr(0, 9), record.url.substr(0, 2083), record.adfPath.substr(0, 259)};
 }
 
-InetResponse* Config::PendingUpdate(std::string* serviceName) const {
+AnswerValue Config::PendingUpdate(std::string* serviceName) const {
     CriticalSectionLock lock(lock_);
     if (serviceName) *serviceName = serviceName_;
-    if (pendingUpdate_) pendingUpdate_->AddRef();
     return pendingUpdate_;
 }
 
-InetResponse* Config::PendingAlert() const {
+AnswerValue Config::PendingAlert() const {
     CriticalSectionLock lock(lock_);
-    if (pendingAlert_) pendingAlert_->AddRef();
     return pendingAlert_;
 }
 

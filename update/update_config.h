@@ -1,13 +1,12 @@
 #pragma once
 // What the update engine's threads share during a run: the mode, the
-// automatic-check settings, and the responses waiting to be presented.
+// automatic-check settings, and the answers waiting to be presented.
 #include <windows.h>
 
 #include <string>
 
-#include "inet_response.h"
-
 #include "support/owners.h"
+#include "update/server_answer.h"
 
 namespace vd {
 
@@ -43,21 +42,19 @@ public:
     // running news download stops when it is signalled.
     HANDLE cancelEvent = nullptr;
 
-    // Holds its own reference to `response` (null clears), releasing the old one.
-    void SetPendingUpdate(InetResponse* response, const std::string& serviceName);
-    void SetPendingAlert(InetResponse* response);
+    // Null clears.
+    void SetPendingUpdate(AnswerValue answer, const std::string& serviceName);
+    void SetPendingAlert(AnswerValue answer);
     void SetBackgroundDownload(const BackgroundDownload& record);
-    // A new reference (for the caller to release) or null.
-    InetResponse* PendingUpdate(std::string* serviceName) const;
-    InetResponse* PendingAlert() const;
+    // Null when none is pending.
+    AnswerValue PendingUpdate(std::string* serviceName) const;
+    AnswerValue PendingAlert() const;
     BackgroundDownload PendingBackgroundDownload() const;
 
 private:
-    static void Replace(InetResponse** slot, InetResponse* response);
-
     mutable CriticalSection lock_;
-    InetResponse* pendingUpdate_ = nullptr;
-    InetResponse* pendingAlert_ = nullptr;
+    AnswerValue pendingUpdate_;
+    AnswerValue pendingAlert_;
     std::string serviceName_;
     BackgroundDownload background_;
 };

@@ -109,15 +109,17 @@ void UpdateInfoHandler::AddCheckFields(InetSession& session, const std::string& 
 }
 
 // What the update manager will download and install: only an http or https
-// address, and only from an answer of the built-in update host over https.
-// Any user can point the check URLs at a server of their own, and a
-// plain-http answer can be forged on the way; such an answer still tells
-// that an update exists, but supplies nothing to install. Loopback addresses
-// (tests, local tools) count as the update host.
-bool UpdateInfoHandler::MayDownloadInBackground(const char* url, std::vector<std::string>* lines) const {
-    if (!MayInstallFromAnswerOf(pingUrl_, VD_UPDATE_SERVICE_HOST)) {
-        lines->push_back(Format("ERROR!  BkgndUpdUrl refused: the answer did not come from %s over https; URL: %s",
-                                std::string(VD_UPDATE_SERVICE_HOST), pingUrl_));
+// address, and only from an answer of the built-in update host over https,
+// or of this computer verified by an installed answer key. Any user can
+// point the check URLs at a server of their own, and a plain-http answer can
+// be forged on the way; such an answer still tells that an update exists,
+// but supplies nothing to install.
+bool UpdateInfoHandler::MayDownloadInBackground(const ServerAnswer& answer, bool keyVerified,
+                                                std::vector<std::string>* lines) const {
+    const std::string& url = answer.packageUrl;
+    const std::string refusal = PackageAnswerRefusal(pingUrl_, VD_UPDATE_SERVICE_HOST, keyVerified);
+    if (!refusal.empty()) {
+        lines->push_back(refusal);
         return false;
     }
     if (!IsWebUrl(url)) {
@@ -127,35 +129,32 @@ bool UpdateInfoHandler::MayDownloadInBackground(const char* url, std::vector<std
     return true;
 }
 
-DWORD UpdateInfoHandler::ReadAnswer(char* body, const std::string& appId, std::vector<std::string>* lines) {
+DWORD UpdateInfoHandler::ReadAnswer(char* body, bool keyVerified, const std::string& appId,
+                                    std::vector<std::string>* lines) {
     const std::string beginning = std::string(body).substr(0, 97);
     InetResponse* response = nullptr;
     if (InetResponse::Create(body, &response, UpdateLogLine) != 0) {
         lines->push_back(Format("ERROR!  No Response object; URL: %s", pingUrl_));
         return NO_UPDATE;
     }
-    char status[50];
-    if (!response->GetTag("Status", status, sizeof(status), '\n')) {
+    auto answer = std::make_shared<const ServerAnswer>(ReadUpdateAnswer(*response));
+    response->Release();
+    if (answer->status.empty()) {
         lines->push_back(Format("ERROR!  Malformed response; URL: '%s'; Response: %s...", pingUrl_, beginning));
-        response->Release();
         return NO_UPDATE;
     }
-    DWORD result = NO_UPDATE;
-    if (status[0] == '0') {
-        config_.SetPendingUpdate(response, serviceName_);
-        // The record belongs to this update: an earlier application's must not pass as its own.
-        config_.SetBackgroundDownload(BackgroundDownload());
-        char url[2084];
-        if (config_.backgroundDownload && !appId.empty() && !source().empty() &&
-            response->GetTag("BkgndUpdUrl", url, sizeof(url), '\n') && MayDownloadInBackground(url, lines))
-            config_.SetBackgroundDownload({appId, url, source()});
-        lines->push_back(Format("SUCCESS!  Update found.  Service: '%s'", serviceName_));
-        result = UPDATE_FOUND;
-    } else {
+    if (answer->status[0] != '0') {
         lines->push_back(Format("SUCCESS!  No update found.  Service: '%s'", serviceName_));
+        return NO_UPDATE;
     }
-    response->Release();
-    return result;
+    config_.SetPendingUpdate(answer, serviceName_);
+    // The record belongs to this update: an earlier application's must not pass as its own.
+    config_.SetBackgroundDownload(BackgroundDownload());
+    if (config_.backgroundDownload && !appId.empty() && !source().empty() && !answer->packageUrl.empty() &&
+        MayDownloadInBackground(*answer, keyVerified, lines))
+        config_.SetBackgroundDownload({appId, answer->packageUrl, source()});
+    lines->push_back(Format("SUCCESS!  Update found.  Service: '%s'", serviceName_));
+    return UPDATE_FOUND;
 }
 
 DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
@@ -192,7 +191,7 @@ DWORD UpdateInfoHandler::Check(std::vector<std::string>* lines) {
         if (error == kErrAnswerRefused) config_.answerRefused = true;
         return NO_UPDATE;
     }
-    return ReadAnswer(body, appId, lines);
+    return ReadAnswer(body, session.AnswerVerified(), appId, lines);
 }
 
 }  // namespace vd

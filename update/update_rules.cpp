@@ -68,9 +68,19 @@ std::string CheckUrlRefusal(const std::string& url) {
     return std::string();
 }
 
-bool MayInstallFromAnswerOf(const std::string& checkUrl, const std::string& updateHost) {
-    if (IsLoopbackUrl(checkUrl)) return true;
-    return IsWebUrl(checkUrl) && !IsPlainHttpUrl(checkUrl) && EqualNoCase(WebUrlHost(checkUrl), updateHost);
+// Every user may point the check URLs at a listener of their own on this
+// computer: its answers name a package only when an administrator's key
+// vouches for them.
+std::string PackageAnswerRefusal(const std::string& checkUrl, const std::string& updateHost, bool keyVerified) {
+    const std::string url = checkUrl.substr(0, 900);
+    if (IsLoopbackUrl(checkUrl)) {
+        if (keyVerified) return std::string();
+        return "ERROR!  BkgndUpdUrl refused: an answer of this computer names a package only when an answer key "
+               "verified it; URL: " + url;
+    }
+    if (IsWebUrl(checkUrl) && !IsPlainHttpUrl(checkUrl) && EqualNoCase(WebUrlHost(checkUrl), updateHost))
+        return std::string();
+    return "ERROR!  BkgndUpdUrl refused: the answer did not come from " + updateHost + " over https; URL: " + url;
 }
 
 }  // namespace vd

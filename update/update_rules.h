@@ -48,9 +48,11 @@ Parameters ParseUpdateParameters(const std::string& data);
 // computer only), else the log line that refuses it.
 std::string CheckUrlRefusal(const std::string& url);
 
-// True when an answer fetched from `checkUrl` may name a package to install:
-// it came from `updateHost` over https, or from this computer.
-bool MayInstallFromAnswerOf(const std::string& checkUrl, const std::string& updateHost);
+// Empty when an answer fetched from `checkUrl` may name a package to
+// install: it came from `updateHost` over https, or from this computer and
+// an installed answer key verified it (keyVerified); else the log line that
+// refuses the package.
+std::string PackageAnswerRefusal(const std::string& checkUrl, const std::string& updateHost, bool keyVerified);
 
 // "Components: [name-value]..." with parts appended only while the line
 // stays shorter than 1948 characters.

@@ -60,14 +60,13 @@ DWORD AlertPingHandler::Run() {
         UpdateLog("ERROR!  Could not perform AlertPing update check. URL: %s", url.c_str());
         return NO_UPDATE;
     }
-    char status[1024] = "";
-    if (response->GetTag("Status", status, sizeof(status), '\n') && status[0] == '0') {
-        config_.SetPendingAlert(response);
-        response->Release();
+    auto answer = std::make_shared<const ServerAnswer>(ReadAlertAnswer(*response));
+    response->Release();
+    if (answer->status.compare(0, 1, "0") == 0) {
+        config_.SetPendingAlert(answer);
         UpdateLog("SUCCESS!  Alerts found for VandrelNet Bastion Dashboard. URL: %s", url.c_str());
         return ALERT_FOUND;
     }
-    response->Release();
     UpdateLog("SUCCESS!  No Alerts available. URL: %s", url.c_str());
     return NO_UPDATE;
 }

@@ -14,7 +14,6 @@
 #include "update/alerts/alert_sound.h"
 #include "update/alerts/page_presentation.h"
 #include "update/alerts/remind_later.h"
-#include "update/alerts/response_tags.h"
 #include "update/engine/presentation.h"
 #include "update/schedule/scheduled_task.h"
 #include "update/update_config.h"
@@ -72,28 +71,27 @@ HANDLE ModuleImage(const PresentationContext& context, UINT id, UINT type, int s
 std::string BodyServiceName(const PresentationContext& context, const PresentationRequest& request) {
     std::string service = request.serviceName;
     if (service.empty() && context.config) {
-        ComPtr<InetResponse> update(context.config->PendingUpdate(&service));  // only its name is wanted
+        context.config->PendingUpdate(&service);  // only its name is wanted
     }
     return service;
 }
 
 void BuildRecord(const PresentationContext& context, const PresentationRequest& request, AlertRecord* record) {
-    const InetResponse* response = request.response.get();
-    const AlertStyle style = StyleOfSeverity(ReadTag(response, "AlertSeverity", 2048));
+    const ServerAnswer& answer = *request.answer;
+    const AlertStyle style = StyleOfSeverity(answer.severity);
     record->logo.reset(ModuleImage(context, style.logoId, IMAGE_BITMAP, 0));
     record->icon.reset(static_cast<HICON>(ModuleImage(context, kAlertIconId, IMAGE_ICON, 0)));
-    record->title = ReadTag(response, "AlertTitle", 2048);
+    record->title = answer.title;
     if (record->title.empty()) record->title = ModuleText(context, kDefaultTitleId);
-    record->body = ReadTag(response, "AlertDesc", 2048);
+    record->body = answer.description;
     const std::string service = BodyServiceName(context, request);
     if (record->body.empty() && !service.empty()) record->body = ModuleText(context, kServiceBodyId, service.c_str());
     if (record->body.empty()) record->body = ModuleText(context, kBodyId);
     record->body = AsRichText(record->body);
-    record->band = ReadTag(response, "AlertActionCaption", 2048);
+    record->band = answer.actionCaption;
     if (record->band.empty()) record->band = ModuleText(context, kDefaultBandId);
 
-    const std::vector<ServerLink> serverLinks =
-        AlertLinks(TagsOf(response), IsNewFormat(ReadTag(response, "Version", 2048)));
+    const std::vector<ServerLink> serverLinks = AlertLinks(answer, IsNewFormat(answer.version));
     for (const ServerLink& link : serverLinks) {
         record->linkTexts.push_back(link.textId ? ModuleText(context, link.textId) : link.text);
         record->linkIcons.emplace_back(
@@ -101,7 +99,7 @@ void BuildRecord(const PresentationContext& context, const PresentationRequest& 
     }
     for (size_t i = 0; i < serverLinks.size(); ++i)
         record->links.push_back({record->linkIcons[i].get(), record->linkTexts[i].c_str(), LONG(serverLinks[i].id)});
-    record->params = {LONG(AlertWidth(ReadTag(response, "AlertWindowWidth", 2048), WorkAreaWidth())),
+    record->params = {LONG(AlertWidth(answer.windowWidth, WorkAreaWidth())),
                       LONG(style.style),
                       static_cast<HBITMAP>(record->logo.get()),
                       record->icon.get(),
@@ -137,8 +135,8 @@ bool ShowAlert(const PresentationContext& context, const PresentationRequest& re
 }
 
 // The alert's "EventID" tells the next alert check which alert was shown last.
-void RememberAlert(const InetResponse* response) {
-    const std::string eventId = ReadTag(response, "EventID", 2048);
+void RememberAlert(const ServerAnswer& answer) {
+    const std::string& eventId = answer.eventId;
     if (!eventId.empty()) WriteAgentProtected("Alert", "AlertID", REG_SZ, eventId.c_str(), DWORD(eventId.size() + 1));
 }
 
@@ -156,7 +154,7 @@ void TellNoConnection(const PresentationContext& context) {
 // 0 keeps the alert open (the details are in the browser), 1 closes it.
 LONG ShowMoreDetails(AlertSession& session) {
     const bool connected = IsInternetConnected(0, 1) == 1;
-    const std::string details = ReadTag(session.request.response.get(), "MoreDetailsUrl", 2084);
+    const std::string& details = session.request.answer->moreDetailsUrl;
     if (connected && !details.empty() && UTIL_ShowUrlInBrowser(details)) return 0;
     if (!connected) TellNoConnection(session.context);
     return 1;
@@ -164,11 +162,11 @@ LONG ShowMoreDetails(AlertSession& session) {
 
 LONG WINAPI SecurityAlertLinkClicked(LONG id, LONG_PTR user) {
     auto* session = reinterpret_cast<AlertSession*>(user);
-    if (id == 0 || !session || !session->request.response) return 0;
+    if (id == 0 || !session || !session->request.answer) return 0;
     try {
-        const InetResponse* response = session->request.response.get();
-        RememberAlert(response);
-        UI_ShowPingAlert(session->context, response, id);
+        const ServerAnswer& answer = *session->request.answer;
+        RememberAlert(answer);
+        UI_ShowPingAlert(session->context, answer, id);
     } catch (...) {
         UpdateLogLine("ERROR!  SecurityAlertLinkClicked failed.");
     }
@@ -183,23 +181,23 @@ LONG WINAPI UpdateAlertLinkClicked(LONG id, LONG_PTR user) {
         return 0;
     }
     auto* session = reinterpret_cast<AlertSession*>(user);
-    if (id == 0 || !session || !session->request.response) return 0;
+    if (id == 0 || !session || !session->request.answer) return 0;
     try {
-        const InetResponse* response = session->request.response.get();
+        const ServerAnswer& answer = *session->request.answer;
         const std::string& service = session->request.serviceName;
-        switch (ActionOfUpdateLink(ReadTag(response, NumberedTag("ActionURL", id).c_str(), 2048), id)) {
+        switch (ActionOfUpdateLink(answer.ActionUrl(id), id)) {
             case UpdateLinkAction::Nothing:
                 break;
             case UpdateLinkAction::ShowLinkPage:
                 WriteLastEntryProcessed(service);
-                UI_ShowPingAlert(session->context, response, id);
+                UI_ShowPingAlert(session->context, answer, id);
                 break;
             case UpdateLinkAction::RemindLater:
                 if (ShowRemindLaterDialog(session->context) == IDOK) CTASK_AddUpdateTask(TASK_REMIND_LATER, true);
                 break;
             case UpdateLinkAction::ShowUpdate:
                 WriteLastEntryProcessed(service);
-                ShowUpdatePage(session->context, response);
+                ShowUpdatePage(session->context, answer);
                 break;
             case UpdateLinkAction::MoreDetails:
                 if (ShowMoreDetails(*session) == 0) return 0;
@@ -222,12 +220,14 @@ LONG WINAPI UpdateAlertLinkClicked(LONG id, LONG_PTR user) {
 
 PresentationState PresentPingResult(const PresentationContext& context, const PresentationRequest& request) {
     using namespace alerts;
+    if (!request.answer) return PresentationState::Finished;
+    const ServerAnswer& answer = *request.answer;
     try {
         switch (request.kind) {
             case PresentationKind::PingAlert:
                 // The window has taken the alert: it counts as shown.
-                RememberAlert(request.response.get());
-                UI_ShowPingAlert(context, request.response.get(), -1);
+                RememberAlert(answer);
+                UI_ShowPingAlert(context, answer, -1);
                 return PresentationState::Finished;
             case PresentationKind::SecurityAlert:
                 return ShowAlert(context, request, AlertSound::Security, SecurityAlertLinkClicked)
@@ -238,10 +238,10 @@ PresentationState PresentPingResult(const PresentationContext& context, const Pr
                            ? PresentationState::Showing
                            : PresentationState::Finished;
             case PresentationKind::ManualUpdate:
-                if (IsNewFormat(ReadTag(request.response.get(), "Version", 2048)))
-                    UI_ShowPingAlert(context, request.response.get(), 1);
+                if (IsNewFormat(answer.version))
+                    UI_ShowPingAlert(context, answer, 1);
                 else
-                    ShowUpdatePage(context, request.response.get());
+                    ShowUpdatePage(context, answer);
                 return PresentationState::Finished;
         }
     } catch (...) {

@@ -30,8 +30,6 @@ bool ParseNumber(const std::string& value, long* out) {
 
 bool IsWebAddress(const std::string& url) { return vd::IsWebUrl(url); }
 
-std::string NumberedTag(const char* base, long number) { return std::string(base) + std::to_string(number); }
-
 bool IsNewFormat(const std::string& version) { return !version.empty() && version[0] > '3'; }
 
 int32_t AlertWidth(const std::string& value, int32_t workAreaWidth) {
@@ -47,19 +45,16 @@ AlertStyle StyleOfSeverity(const std::string& value) {
     return {1, 203};
 }
 
-std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat) {
+std::vector<ServerLink> AlertLinks(const ServerAnswer& answer, bool newFormat) {
     std::vector<ServerLink> links;
     if (newFormat) {
-        for (long n = 1; n <= kMaxActionLinks; ++n) {
-            const std::string text = tag(NumberedTag("ActionText", n).c_str(), 2048);
-            if (text.empty()) break;
-            links.push_back({0, 0, text, int32_t(n)});
-        }
+        for (size_t i = 0; i < answer.actionTexts.size(); ++i)
+            links.push_back({0, 0, answer.actionTexts[i], int32_t(i + 1)});
         return links;
     }
     links.push_back({407, 53, "", kLinkShowUpdate});
     links.push_back({406, 52, "", kLinkRemindLater});
-    if (!tag("MoreDetailsUrl", 2084).empty()) links.push_back({249, 65, "", kLinkMoreDetails});
+    if (!answer.moreDetailsUrl.empty()) links.push_back({249, 65, "", kLinkMoreDetails});
     links.push_back({408, 54, "", kLinkClose});
     return links;
 }

@@ -4,23 +4,17 @@
 // and links, the HTML dialog's size, the remind-later choices, and what a
 // click on an update alert's link means.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace vd::alerts {
+#include "update/server_answer.h"
 
-// The value of a response tag read into a buffer of `size` characters:
-// empty when the tag is missing, empty or does not fit.
-using TagReader = std::function<std::string(const char* name, size_t size)>;
+namespace vd::alerts {
 
 // Only http:// and https:// addresses with a host and no blank, control
 // character, quote or angle bracket are opened: a server answer must never
 // name a program, a file or a share.
 bool IsWebAddress(const std::string& url);
-
-// "ActionURL" and 2 give "ActionURL2".
-std::string NumberedTag(const char* base, long number);
 
 // The answer's format: a "Version" whose first character is above "3".
 bool IsNewFormat(const std::string& version);
@@ -44,14 +38,10 @@ struct ServerLink {
     std::string text;
     int32_t id = 0;
 };
-constexpr long kMaxActionLinks = 10;
 // New format: one link per consecutive "ActionText<n>" from 1 (at most
 // kMaxActionLinks). Old format: show the update, remind me later, more
 // details (only with a "MoreDetailsUrl"), close.
-std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat);
-
-// Link identifiers of the old format.
-enum : int32_t { kLinkMoreDetails = 1000, kLinkShowUpdate = 5002, kLinkClose = 5003, kLinkRemindLater = 5004 };
+std::vector<ServerLink> AlertLinks(const ServerAnswer& answer, bool newFormat);
 
 // An alert's body goes to a rich edit control as rich text: every body, one
 // starting with "{\rtf" too, is wrapped as such, its "\", "{" and "}"

@@ -9,7 +9,6 @@
 #include "support/resource_module.h"
 #include "support/wide_text.h"
 #include "update/alerts/alert_rules.h"
-#include "update/alerts/response_tags.h"
 #include "update/queue_fill.h"
 #include "update/update_config.h"
 #include "update/update_log.h"
@@ -104,11 +103,10 @@ void LogShown(const char* how, const std::string& url, bool shown) {
     }
 }
 
-SIZE DialogSizeOf(const InetResponse* response, bool* scrollBars, bool* requested) {
+SIZE DialogSizeOf(const ServerAnswer& answer, bool* scrollBars, bool* requested) {
     const RECT work = WorkArea();
-    const DialogSize size = HtmlDialogSize(ReadTag(response, "Width", 100), ReadTag(response, "Height", 100),
-                                           ReadTag(response, "Scroll", 100), work.right - work.left,
-                                           work.bottom - work.top);
+    const DialogSize size =
+        HtmlDialogSize(answer.width, answer.height, answer.scroll, work.right - work.left, work.bottom - work.top);
     *scrollBars = size.scrollBars;
     if (requested) *requested = size.requested;
     return {size.width, size.height};
@@ -196,13 +194,11 @@ int _ShowAlertHtmlDlg(const PresentationContext& context, const std::string& url
 }
 
 // The page of an old-format update answer, with its own log lines.
-static void ShowOldFormatPage(const PresentationContext& context, const InetResponse* response) {
-    if (ReadTag(response, "Status", 100).compare(0, 1, "0") != 0 ||
-        ReadTag(response, "RespType", 100).compare(0, 1, "0") != 0)
-        return;
-    const std::string page = ReadTag(response, "RespData", 1024);
+static void ShowOldFormatPage(const PresentationContext& context, const ServerAnswer& answer) {
+    if (answer.status.compare(0, 1, "0") != 0 || answer.respType.compare(0, 1, "0") != 0) return;
+    const std::string& page = answer.respData;
     if (page.empty()) return;
-    const PageShow show = PageShowOf(ReadTag(response, "Browser", 100));
+    const PageShow show = PageShowOf(answer.browser);
     if (show == PageShow::Browser) {
         if (UTIL_ShowUrlInBrowser(page))
             UpdateLog("UpdateAlert (UTIL_ShowUrlInBrowser) succeeded for URL: %s", page.c_str());
@@ -211,35 +207,33 @@ static void ShowOldFormatPage(const PresentationContext& context, const InetResp
         return;
     }
     bool scrollBars = true, requested = false;
-    const SIZE size = DialogSizeOf(response, &scrollBars, &requested);
+    const SIZE size = DialogSizeOf(answer, &scrollBars, &requested);
     if (!requested)
-        UpdateLog("HTML size set to default (specified = cx: %d; cy: %d)",
-                  int(RequestedNumber(ReadTag(response, "Width", 100))),
-                  int(RequestedNumber(ReadTag(response, "Height", 100))));
+        UpdateLog("HTML size set to default (specified = cx: %d; cy: %d)", int(RequestedNumber(answer.width)),
+                  int(RequestedNumber(answer.height)));
     if (_ShowAlertHtmlDlg(context, page, size, scrollBars, show == PageShow::SlideInDialog))
         UpdateLog("UpdateAlert (_ShowAlertHtmlDlg) succeeded for URL: %s", page.c_str());
     else
         UpdateLog("Error launching AlertActionURL!; URL: '%s'", page.c_str());
 }
 
-void UI_ShowPingAlert(const PresentationContext& context, const InetResponse* response, long link) {
-    if (ReadTag(response, "Status", 1024).compare(0, 1, "0") != 0) return;
-    const std::string page =
-        ReadTag(response, link == -1 ? "AlertURL" : NumberedTag("ActionURL", link).c_str(), 1024);
+void UI_ShowPingAlert(const PresentationContext& context, const ServerAnswer& answer, long link) {
+    if (answer.status.compare(0, 1, "0") != 0) return;
+    const std::string page = answer.PageOfLink(link);
     if (page.empty()) return;
-    const PageShow show = PageShowOf(ReadTag(response, "Browser", 100));
+    const PageShow show = PageShowOf(answer.browser);
     if (show == PageShow::Browser) {
         LogShown("UTIL_ShowUrlInBrowser", page, UTIL_ShowUrlInBrowser(page) != 0);
         return;
     }
     bool scrollBars = true;
-    const SIZE size = DialogSizeOf(response, &scrollBars, nullptr);
+    const SIZE size = DialogSizeOf(answer, &scrollBars, nullptr);
     LogShown("_ShowAlertHtmlDlg", page,
              _ShowAlertHtmlDlg(context, page, size, scrollBars, show == PageShow::SlideInDialog) != 0);
 }
 
-void ShowUpdatePage(const PresentationContext& context, const InetResponse* response) {
-    ShowOldFormatPage(context, response);
+void ShowUpdatePage(const PresentationContext& context, const ServerAnswer& answer) {
+    ShowOldFormatPage(context, answer);
     if (context.config) context.config->SetPendingUpdate(nullptr, std::string());
 }
 

@@ -7,18 +7,18 @@
 #include <string>
 
 #include "update/engine/presentation.h"
-#include "update/inet_response.h"
+#include "update/server_answer.h"
 
 namespace vd::alerts {
 
 // The page of an alert or update answer: "AlertURL" for link -1, else
 // "ActionURL<link>", shown as "Browser" asks. Nothing when "Status" does not
 // start with 0 or the page is empty.
-void UI_ShowPingAlert(const PresentationContext& context, const InetResponse* response, long link);
+void UI_ShowPingAlert(const PresentationContext& context, const ServerAnswer& answer, long link);
 
 // The page of an update answer of the old format ("RespData" when
 // "RespType" starts with 0); then Config no longer holds a pending update.
-void ShowUpdatePage(const PresentationContext& context, const InetResponse* response);
+void ShowUpdatePage(const PresentationContext& context, const ServerAnswer& answer);
 
 // Non-zero when the default browser was started for the address.
 int UTIL_ShowUrlInBrowser(const std::string& url);

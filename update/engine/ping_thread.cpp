@@ -28,10 +28,10 @@ constexpr DWORD kCheckNowId = 40, kCloseId = 41, kRetryId = 42;
 
 // An update found during the synchronous pass and kept for the choice.
 struct HeldUpdate {
-    ComPtr<InetResponse> response;
+    AnswerValue answer;
     std::string serviceName;
     BackgroundDownload record;
-    explicit operator bool() const { return static_cast<bool>(response); }
+    explicit operator bool() const { return static_cast<bool>(answer); }
 };
 
 class PingRun {
@@ -164,8 +164,7 @@ void PingRun::AsynchronousPass() {
 
 HeldUpdate PingRun::TakePending() const {
     HeldUpdate held;
-    InetResponse* response = config_.PendingUpdate(&held.serviceName);
-    held.response.reset(response);
+    held.answer = config_.PendingUpdate(&held.serviceName);
     held.record = config_.PendingBackgroundDownload();
     return held;
 }
@@ -180,7 +179,7 @@ void PingRun::SynchronousPass() {
         last_ = ProcessHandler(SYNCHRONOUS);
         ++processed_;
         if (EndsPass(last_)) break;
-        if (last_ == UPDATE_FOUND) {  // the handler made its response Config's pending update
+        if (last_ == UPDATE_FOUND) {  // the handler made its answer Config's pending update
             found_ = true;
             const HeldUpdate pending = TakePending();
             if (turns_.Found(pending, pending.serviceName)) break;
@@ -209,19 +208,18 @@ void PingRun::SynchronousPass() {
 // Config holds the chosen update (or none) for the presentation.
 void PingRun::ChooseUpdate() {
     const HeldUpdate* chosen = turns_.Chosen();
-    config_.SetPendingUpdate(chosen ? chosen->response.get() : nullptr, chosen ? chosen->serviceName : std::string());
+    config_.SetPendingUpdate(chosen ? chosen->answer : nullptr, chosen ? chosen->serviceName : std::string());
     config_.SetBackgroundDownload(chosen ? chosen->record : BackgroundDownload());
     if (chosen && last_ != NO_INTERNET_CONN) last_ = UPDATE_FOUND;
 }
 
 void PingRun::PresentAlert() {
-    ComPtr<InetResponse> alert(config_.PendingAlert());
+    const AnswerValue alert = config_.PendingAlert();
     if (!alert) return;
     config_.SetPendingAlert(nullptr);
     PresentationRequest request;
-    request.response = alert;
-    char how[64] = "";
-    if (alert->GetTag("AlertWindow", how, sizeof(how), '\n') && how[0] == '0') {
+    request.answer = alert;
+    if (alert->alertWindow.compare(0, 1, "0") == 0) {
         // The window records the alert's "AlertID" once it has taken the request.
         request.kind = PresentationKind::PingAlert;
         ping_.Present(request, WM_SHOW_PING_ALERT);
@@ -237,8 +235,8 @@ void PingRun::PresentUpdate() {
         BringToForeground(window());
     }
     PresentationRequest request;
-    request.response.reset(config_.PendingUpdate(&request.serviceName));
-    if (!request.response) return;
+    request.answer = config_.PendingUpdate(&request.serviceName);
+    if (!request.answer) return;
     const std::string service = request.serviceName;
     const BackgroundDownload record = config_.PendingBackgroundDownload();
     if (config_.manualMode) {

@@ -9,7 +9,7 @@
 
 #include "interfaces/vduilib.h"
 #include "support/owners.h"
-#include "update/inet_response.h"
+#include "update/server_answer.h"
 
 namespace vd {
 
@@ -17,15 +17,15 @@ class Config;
 class ResourceModule;
 
 enum class PresentationKind {
-    PingAlert,      // an alert response shown as an HTML dialog ("AlertWindow" starting with 0)
-    SecurityAlert,  // an alert response shown as a slide-in alert window
+    PingAlert,      // an alert answer shown as an HTML dialog ("AlertWindow" starting with 0)
+    SecurityAlert,  // an alert answer shown as a slide-in alert window
     UpdateAlert,    // an update found in schedule mode, as a slide-in alert window
     ManualUpdate,   // an update found in manual mode
 };
 
 struct PresentationRequest {
     PresentationKind kind = PresentationKind::SecurityAlert;
-    ComPtr<InetResponse> response;  // the request's own reference
+    AnswerValue answer;
     std::string serviceName;        // of the update (Config's at the time of the request)
     int linkNumber = -1;            // -1: the alert shown directly
 };

@@ -163,11 +163,10 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
     EXPECT_NE(requests[1].find(appFields), std::string::npos) << requests[1] << "\n" << appFields;
 
     std::string service;
-    vd::InetResponse* pending = config_.PendingUpdate(&service);
+    const vd::AnswerValue pending = config_.PendingUpdate(&service);
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(service, "VandrelNet Agent");
-    EXPECT_STREQ(pending->text(), "Status=0\n");
-    pending->Release();
+    EXPECT_EQ(pending->status, "0");
     EXPECT_FALSE(config_.PendingBackgroundDownload().complete()) << "background download is off";
 
     EXPECT_TRUE(ResultLogContains("Update\\ResultLog", "SUCCESS!  Update found.  Service: 'VandrelNet Agent'"));
@@ -177,7 +176,9 @@ TEST_F(UpdateCheckTest, SuiteAndApplicationSendTheirFieldsInOrder) {
 }
 
 TEST_F(UpdateCheckTest, FoundApplicationUpdateKeepsItsBackgroundDownload) {
-    WriteScenario(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=http://127.0.0.1:1/kdr.exe\n"}})");
+    AnswerKeyFile keys({"k1"});
+    WriteScenario(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=http://127.0.0.1:1/kdr.exe\n"}, )" +
+                  SignEntry("k1", "k1") + "}");
     config_.manualMode = true;
     config_.autoCheck = false;  // a manual run checks anyway
     config_.backgroundDownload = true;
@@ -200,26 +201,34 @@ std::string JsonEscaped(const std::string& text) {
 }
 
 // What the update manager would download comes only from answers of the
-// update host (loopback counts as such) and only as an http or https address.
+// update host, or of this computer verified by an answer key (any user may
+// point the check URL at a listener of their own there), and only as an http
+// or https address.
 TEST_F(UpdateCheckTest, BackgroundDownloadsOnlyFromTheUpdateHostAndWebAddresses) {
-    const std::string port = std::to_string(ServerPort());
-    struct Row { std::string pingUrl; const char* offered; bool recorded; std::string line; };
+    const std::string url = "http://127.0.0.1:" + std::to_string(ServerPort()) + kCheckPath;
+    struct Row { bool signedAnswer; const char* offered; bool recorded; std::string line; };
     const Row rows[] = {
-        {"http://127.0.0.1:" + port + kCheckPath, "http://127.0.0.1:1/kdr.exe", true, ""},
-        {"http://127.0.0.1:" + port + kCheckPath, "file:///C:/windows/system32/calc.exe", false,
+        {true, "http://127.0.0.1:1/kdr.exe", true, ""},
+        {false, "http://127.0.0.1:1/kdr.exe", false,
+         "ERROR!  BkgndUpdUrl refused: an answer of this computer names a package only when an answer key verified "
+         "it; URL: " + url},
+        {true, "file:///C:/windows/system32/calc.exe", false,
          "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: "
          "'file:///C:/windows/system32/calc.exe'"},
-        {"http://127.0.0.1:" + port + kCheckPath, "\\\\127.0.0.1\\share\\kdr.exe", false,
+        {true, "\\\\127.0.0.1\\share\\kdr.exe", false,
          "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: '\\\\127.0.0.1\\share\\kdr.exe'"},
     };
     config_.manualMode = true;
     config_.backgroundDownload = true;
+    WriteUpdateString("UpdatePingUrl", url);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.pingUrl + " " + row.offered);
+        SCOPED_TRACE(std::string(row.signedAnswer ? "signed " : "unsigned ") + row.offered);
+        std::unique_ptr<AnswerKeyFile> keys;
+        if (row.signedAnswer) keys = std::make_unique<AnswerKeyFile>(std::vector<const char*>{"k1"});
         config_.SetBackgroundDownload({});
-        WriteUpdateString("UpdatePingUrl", row.pingUrl);
         WriteScenario(std::string(R"({"status": {"kdr": "0x"}, "extra": {"kdr": "BkgndUpdUrl=)") +
-                      JsonEscaped(row.offered) + R"(\n"}})");
+                      JsonEscaped(row.offered) + R"(\n"})" + (row.signedAnswer ? ", " + SignEntry("k1", "k1") : "") +
+                      "}");
         ASSERT_EQ(queue_.AddItem(app_.c_str()), 0);
         EXPECT_EQ(RunNext(), DWORD(vd::UPDATE_FOUND)) << "the answer still tells that an update exists";
         const vd::BackgroundDownload record = config_.PendingBackgroundDownload();
@@ -338,9 +347,7 @@ TEST_F(UpdateCheckTest, SignedAnswersAreTakenOnlyWhenTheyVerify) {
         const std::string nonce = RecordedNonce(requests[0]);
         EXPECT_EQ(nonce.size(), row.keys.empty() ? 0u : vd::kNonceLength) << requests[0];
         EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos) << nonce;
-        vd::InetResponse* pending = config_.PendingUpdate(nullptr);
-        EXPECT_EQ(pending != nullptr, row.taken);
-        if (pending) pending->Release();
+        EXPECT_EQ(config_.PendingUpdate(nullptr) != nullptr, row.taken);
         EXPECT_EQ(config_.answerRefused, !row.taken) << "a refused answer is no contact with the server";
         if (!row.taken) {
             EXPECT_TRUE(ResultLogContains("Update\\ResultLog", row.line));

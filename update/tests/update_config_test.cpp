@@ -61,23 +61,19 @@ TEST_F(ConfigTest, DefaultThatCannotBeWrittenIsLoggedAndUsed) {
         "Update\\ResultLog", "ERROR!  The default \"AutoCheckUpd\" (3) could not be written (5); it is used all the same."));
 }
 
-TEST_F(ConfigTest, PendingResponsesAreHeldByReference) {
+TEST_F(ConfigTest, PendingAnswersAreHeldUntilReplaced) {
     vd::Config config;
-    vd::InetResponse* first = nullptr;
-    vd::InetResponse* second = nullptr;
-    ASSERT_EQ(vd::InetResponse::Create(strdup("Status=0\n"), &first), 0u);
-    ASSERT_EQ(vd::InetResponse::Create(strdup("Status=0x\n"), &second), 0u);
+    auto first = std::make_shared<const vd::ServerAnswer>();
+    auto second = std::make_shared<const vd::ServerAnswer>();
     config.SetPendingUpdate(first, "Suite");
-    config.SetPendingUpdate(second, "AntiVirus");  // the first is released by the config
-    EXPECT_EQ(first->Release(), 0);
+    config.SetPendingUpdate(second, "AntiVirus");  // the config lets go of the first
+    EXPECT_EQ(first.use_count(), 1);
     std::string service;
-    vd::InetResponse* held = config.PendingUpdate(&service);
-    EXPECT_EQ(held, second);
+    EXPECT_EQ(config.PendingUpdate(&service), second);
     EXPECT_EQ(service, "AntiVirus");
-    EXPECT_EQ(held->Release(), 2);
     config.SetPendingUpdate(nullptr, "");
     EXPECT_EQ(config.PendingUpdate(nullptr), nullptr);
-    EXPECT_EQ(second->Release(), 0);
+    EXPECT_EQ(second.use_count(), 1);
 }
 
 }  // namespace

@@ -20,21 +20,33 @@ TEST(UpdateRules, ChecksGoOverHttpsOrToThisComputer) {
 }
 
 // Every user can point the check URLs anywhere: only the built-in update
-// host's answers (or this computer's, for tests) name packages to install.
-TEST(UpdateRules, PackagesComeOnlyFromTheUpdateHost) {
-    struct Row { const char* checkUrl; bool allowed; };
+// host's answers, or this computer's when an answer key verified them, name
+// packages to install.
+TEST(UpdateRules, PackagesComeOnlyFromTheUpdateHostOrAVerifiedLocalAnswer) {
+    const std::string notHost = "ERROR!  BkgndUpdUrl refused: the answer did not come from update.vandrelnet.com over "
+                                "https; URL: ";
+    const std::string unverified = "ERROR!  BkgndUpdUrl refused: an answer of this computer names a package only when "
+                                   "an answer key verified it; URL: ";
+    struct Row { const char* checkUrl; bool verified; std::string refusal; };
     const Row rows[] = {
-        {"https://update.vandrelnet.com/apps/chkupd.asp", true},
-        {"HTTPS://UPDATE.VANDRELNET.COM:443/x", true},
-        {"http://127.0.0.1:8080/apps/chkupd.asp", true},
-        {"http://update.vandrelnet.com/apps/chkupd.asp", false},  // plain http: forged on the way
-        {"https://evil.example.com/apps/chkupd.asp", false},
-        {"https://update.vandrelnet.com.evil.example.com/x", false},
-        {"https://update.vandrelnet.com@evil.example.com/x", false},
-        {"", false},
+        {"https://update.vandrelnet.com/apps/chkupd.asp", false, ""},
+        {"HTTPS://UPDATE.VANDRELNET.COM:443/x", false, ""},
+        {"https://update.vandrelnet.com/apps/chkupd.asp", true, ""},
+        {"http://127.0.0.1:8080/apps/chkupd.asp", true, ""},
+        {"http://127.0.0.1:8080/apps/chkupd.asp", false, unverified + "http://127.0.0.1:8080/apps/chkupd.asp"},
+        {"https://localhost/x", false, unverified + "https://localhost/x"},
+        {"http://update.vandrelnet.com/apps/chkupd.asp", true,  // plain http: forged on the way
+         notHost + "http://update.vandrelnet.com/apps/chkupd.asp"},
+        {"https://evil.example.com/apps/chkupd.asp", true, notHost + "https://evil.example.com/apps/chkupd.asp"},
+        {"https://update.vandrelnet.com.evil.example.com/x", false,
+         notHost + "https://update.vandrelnet.com.evil.example.com/x"},
+        {"https://update.vandrelnet.com@evil.example.com/x", false,
+         notHost + "https://update.vandrelnet.com@evil.example.com/x"},
+        {"", false, notHost},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(vd::MayInstallFromAnswerOf(row.checkUrl, "update.vandrelnet.com"), row.allowed) << row.checkUrl;
+        EXPECT_EQ(vd::PackageAnswerRefusal(row.checkUrl, "update.vandrelnet.com", row.verified), row.refusal)
+            << row.checkUrl << " verified: " << row.verified;
 }
 
 TEST(UpdateRules, ResultNames) {

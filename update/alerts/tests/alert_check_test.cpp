@@ -59,12 +59,9 @@ TEST_F(AlertCheckTest, FoundAlertIsKeptForTheWindowAndTheLastOneIsReported) {
     WriteString("Alert", "AlertID", "EV-1");
     WriteScenario(R"({"alert": ["Status=0", "EventID=EV-2", "AlertWindow=1"]})");
     EXPECT_EQ(ALERT_FOUND, RunCheck());
-    InetResponse* alert = config_.PendingAlert();
+    const AnswerValue alert = config_.PendingAlert();
     ASSERT_TRUE(alert);
-    char id[64] = "";
-    EXPECT_TRUE(alert->GetTag("EventID", id, sizeof(id), '\n'));
-    EXPECT_STREQ("EV-2", id);
-    alert->Release();
+    EXPECT_EQ("EV-2", alert->eventId);
 
     const std::vector<std::string> requests = RequestLines();
     ASSERT_EQ(1u, requests.size());
@@ -153,9 +150,7 @@ TEST_F(AlertCheckTest, OnlySignedAlertsAreKeptWhenKeysAreInstalled) {
         ClearResultLog(kLog);
         config_.SetPendingAlert(nullptr);
         EXPECT_EQ(row.kept ? ALERT_FOUND : NO_UPDATE, RunCheck());
-        InetResponse* alert = config_.PendingAlert();
-        EXPECT_EQ(row.kept, alert != nullptr);
-        if (alert) alert->Release();
+        EXPECT_EQ(row.kept, config_.PendingAlert() != nullptr);
         const std::vector<std::string> requests = RequestLines();
         ASSERT_EQ(1u, requests.size());
         EXPECT_EQ(row.keys.empty() ? 0u : kNonceLength, RecordedNonce(requests[0]).size()) << requests[0];

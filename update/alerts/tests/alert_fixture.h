@@ -16,16 +16,19 @@
 #include "support/testing/testkit.h"
 #include "update/engine/presentation.h"
 #include "update/inet_response.h"
+#include "update/server_answer.h"
 
 namespace vd::testing {
 
 // How many presentations ended (the engine's EndPresentation, counted here).
 extern int g_presentationsEnded;
 
-inline ComPtr<InetResponse> Answer(const std::string& text) {
+// An alert answer (with `update`, an update answer) read from its text as the checks read it.
+inline AnswerValue Answer(const std::string& text, bool update = false) {
     InetResponse* response = nullptr;
     InetResponse::Create(strdup(text.c_str()), &response);
-    return ComPtr<InetResponse>(response);
+    ComPtr<InetResponse> owner(response);
+    return std::make_shared<const ServerAnswer>(update ? ReadUpdateAnswer(*response) : ReadAlertAnswer(*response));
 }
 
 inline void Pump() {
@@ -82,7 +85,7 @@ protected:
     PresentationState Present(PresentationKind kind, const std::string& answer, const char* service = "") {
         PresentationRequest request;
         request.kind = kind;
-        request.response = Answer(answer);
+        request.answer = Answer(answer, kind == PresentationKind::UpdateAlert || kind == PresentationKind::ManualUpdate);
         request.serviceName = service;
         return PresentPingResult(context_, request);
     }

@@ -86,7 +86,7 @@ TEST_F(AlertPresentationTest, AddressesThatAreNotWebPagesAreRefusedAndTheAlertEn
 
 TEST_F(AlertPresentationTest, SecurityAlertWithoutBodyNamesTheServiceOfTheUpdateHeld) {
     Config config;
-    config.SetPendingUpdate(Answer("Status=0\n").get(), "VandrelNet Firewall");
+    config.SetPendingUpdate(Answer("Status=0\n", true), "VandrelNet Firewall");
     struct Row { Config* config; std::string body; };
     const Row rows[] = {
         {&config, alerts::ModuleText(context_, 26, "VandrelNet Firewall")},

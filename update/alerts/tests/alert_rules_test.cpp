@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "update/alerts/alert_rules.h"
 
 namespace vd::alerts {
@@ -65,25 +63,21 @@ TEST(AlertRules, SeverityChoosesStyleAndLogo) {
 }
 
 TEST(AlertRules, LinksOfBothFormats) {
-    std::map<std::string, std::string> tags = {{"ActionText1", "Read more"}, {"ActionText2", "Get the fix"},
-                                               {"ActionText4", "never reached"}};
-    const TagReader reader = [&](const char* name, size_t) { return tags.count(name) ? tags[name] : ""; };
-    std::vector<ServerLink> links = AlertLinks(reader, true);
+    ServerAnswer answer;
+    answer.actionTexts = {"Read more", "Get the fix"};
+    std::vector<ServerLink> links = AlertLinks(answer, true);
     ASSERT_EQ(2u, links.size());
     EXPECT_EQ("Get the fix", links[1].text);
     EXPECT_EQ(2, links[1].id);
     EXPECT_EQ(0u, links[1].iconId);
 
-    for (long n = 1; n <= 20; ++n) tags[NumberedTag("ActionText", n)] = "link";
-    EXPECT_EQ(size_t(kMaxActionLinks), AlertLinks(reader, true).size());
-
-    links = AlertLinks(reader, false);
+    links = AlertLinks(answer, false);
     ASSERT_EQ(3u, links.size()) << "no more-details link without its address";
     EXPECT_EQ(kLinkShowUpdate, links[0].id);
     EXPECT_EQ(kLinkRemindLater, links[1].id);
     EXPECT_EQ(kLinkClose, links[2].id);
-    tags["MoreDetailsUrl"] = "http://127.0.0.1/details";
-    links = AlertLinks(reader, false);
+    answer.moreDetailsUrl = "http://127.0.0.1/details";
+    links = AlertLinks(answer, false);
     ASSERT_EQ(4u, links.size());
     EXPECT_EQ(kLinkMoreDetails, links[2].id);
     EXPECT_EQ(249u, links[2].iconId);

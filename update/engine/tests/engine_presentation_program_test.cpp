@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "interfaces/engine_window.h"
@@ -22,6 +23,7 @@
 #include "support/testing/registry_fixture.h"
 #include "support/wide_text.h"
 #include "update/engine/tests/engine_test_support.h"
+#include "update/tests/answer_key_file.h"
 #include "vdupdmgr.h"
 #include "vghtml.h"
 
@@ -73,6 +75,7 @@ protected:
     }
     void TearDown() override {
         WaitFor([] { return !Handle(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore)); }, kRunMs);
+        keys_.reset();
         heldManager_.reset();
         EXPECT_TRUE(manager_.WaitUntilEnded(15000)) << "the update manager did not end by itself";
         WriteScenario("{}");
@@ -97,8 +100,15 @@ protected:
         return order;
     }
 
+    // The server's answers signed by its key k1, with that key beside the
+    // engine: only such an answer of this computer may name a package.
+    void WriteSignedScenario(const std::string& json) {
+        if (!keys_) keys_ = std::make_unique<AnswerKeyFile>(std::vector<const char*>{"k1"});
+        WriteScenario(json.substr(0, json.rfind('}')) + ", " + SignEntry("k1", "k1") + "}");
+    }
+
     // Every application answers "update" or "no update"; an update carries
-    // its download address.
+    // its download address. The answers are signed.
     void Updates(const std::vector<std::string>& withUpdate, bool downloadAddress = true) {
         std::string status, extra;
         for (const Application& application : kApplications) {
@@ -109,7 +119,7 @@ protected:
                 extra += std::string(extra.empty() ? "" : ", ") + "\"" + application.id + "\": \"BkgndUpdUrl=" +
                          DownloadUrl(application.id) + "\\n\"";
         }
-        WriteScenario("{\"status\": {\"hub\": \"1\", " + status + "}, \"extra\": {" + extra + "}}");
+        WriteSignedScenario("{\"status\": {\"hub\": \"1\", " + status + "}, \"extra\": {" + extra + "}}");
     }
 
     // A scheduled run that ends by itself.
@@ -156,6 +166,14 @@ protected:
 
     std::string OfferText(const char* name) const { return Message(2024, name) + "\n\n" + Message(2025); }
 
+    // The alert window once it is on the screen; null when none came.
+    static HWND WaitForVisibleAlert() {
+        HWND alert = nullptr;
+        return WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); }, kRunMs)
+                   ? alert
+                   : nullptr;
+    }
+
     // Closes the update window and measures how long the engine takes to end.
     DWORD CloseAndTime(HWND window, HANDLE engine, DWORD* exitCode) const {
         const DWORD closed = GetTickCount();
@@ -172,6 +190,7 @@ protected:
     // Held for the whole test, so the stand-in does not end between two runs:
     // its end racing the next run's activation can hang both under Wine.
     ComPtr<IVdUpdateManager> heldManager_;
+    std::unique_ptr<AnswerKeyFile> keys_;
     std::string title_;
 };
 
@@ -222,31 +241,47 @@ TEST_F(EnginePresentationTest, TheApplicationAfterLastTimesGoesFirstElseTheFirst
     }
 }
 
-TEST_F(EnginePresentationTest, UpdateWithoutAWebDownloadAddressIsAlertedAndClosingTheEngineEndsItInTime) {
-    WriteScenario(R"({"status": {"hub": "1", "kdr": "0", "twl": "1", "jyn": "1"},
-                      "extra": {"kdr": "BkgndUpdUrl=file:///C:/windows/notepad.exe\n"}})");
-    Handle engine = Start("/Schedule");
-    ASSERT_TRUE(engine);
-    HWND alert = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); },
-                        kRunMs))
-        << EngineLogText();
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  BkgndUpdUrl refused: not an http or https address; "
-                                              "BkgndUpdUrl: 'file:///C:/windows/notepad.exe'"));
+// A refused download address leaves the update to the user: a signed answer
+// naming no web address, and an unsigned answer of this computer (any user
+// may point "UpdatePingUrl" at a listener of their own here).
+TEST_F(EnginePresentationTest, UpdateWithARefusedDownloadAddressIsAlertedAndClosingTheEngineEndsItInTime) {
+    struct Row { bool signedAnswer; std::string offered; std::string refusal; };
+    const Row rows[] = {
+        {true, "file:///C:/windows/notepad.exe",
+         "ERROR!  BkgndUpdUrl refused: not an http or https address; BkgndUpdUrl: 'file:///C:/windows/notepad.exe'"},
+        {false, DownloadUrl("kdr"),
+         "ERROR!  BkgndUpdUrl refused: an answer of this computer names a package only when an answer key verified "
+         "it; URL: " + ServerUrl("/apps/agent/en-us/agent4/chkupd.asp")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.offered);
+        ClearResultLog(kEngineLog);
+        const std::string scenario = R"({"status": {"hub": "1", "kdr": "0", "twl": "1", "jyn": "1"},
+                                         "extra": {"kdr": "BkgndUpdUrl=)" + row.offered + R"(\n"}})";
+        if (row.signedAnswer)
+            WriteSignedScenario(scenario);
+        else
+            WriteScenario(scenario);
+        Handle engine = Start("/Schedule");
+        ASSERT_TRUE(engine);
+        ASSERT_TRUE(WaitForVisibleAlert()) << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, row.refusal)) << EngineLogText();
 
-    // The engine's hidden window closes (as at log-off) while the alert waits for the user.
-    HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
-    ASSERT_TRUE(window);
-    DWORD code = STILL_ACTIVE;
-    EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs) << EngineLogText();
-    EXPECT_EQ(code, 0u);
-    EXPECT_FALSE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
-        << EngineLogText();
-    EXPECT_TRUE(ResultLogContains(kEngineLog, "CServerPing: 1 alert window(s) still open closed at the end."));
-    EXPECT_TRUE(
-        ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
-    EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
-    EXPECT_EQ(ProtectedString("Update", "LastEntryProcessed"), "<absent>");
+        // The engine's hidden window closes (as at log-off) while the alert waits for the user.
+        HWND window = WaitForWindow(VDUI_DIALOG_CLASS, title_.c_str(), kRunMs);
+        ASSERT_TRUE(window);
+        DWORD code = STILL_ACTIVE;
+        EXPECT_LT(CloseAndTime(window, engine.get(), &code), kTeardownMs) << EngineLogText();
+        EXPECT_EQ(code, 0u);
+        EXPECT_FALSE(ResultLogContains(kEngineLog, "ERROR!  The ping thread did not stop in time; ending the engine."))
+            << EngineLogText();
+        EXPECT_TRUE(ResultLogContains(kEngineLog, "CServerPing: 1 alert window(s) still open closed at the end."));
+        EXPECT_TRUE(
+            ResultLogContains(kEngineLog, "Update alert presented (schedule mode).  Service: 'VandrelNet AntiVirus'"));
+        EXPECT_TRUE(ManagerCalls("QueueBackgroundDownload").empty());
+        EXPECT_EQ(ProtectedString("Update", "LastEntryProcessed"), "<absent>");
+        keys_.reset();
+    }
 }
 
 TEST_F(EnginePresentationTest, UpdateWithoutADownloadAddressIsAlertedNotQueuedUnderAnEarlierOnes) {
@@ -254,8 +289,8 @@ TEST_F(EnginePresentationTest, UpdateWithoutADownloadAddressIsAlertedNotQueuedUn
     ASSERT_EQ(order.size(), 3u);
     // A's update names its download, B's (found after A's, presented since A had its turn) none.
     const std::string a = order[0], b = order[1];
-    WriteScenario("{\"status\": {\"hub\": \"1\", \"" + a + "\": \"0\", \"" + b + "\": \"0\", \"" + order[2] +
-                  "\": \"1\"}, \"extra\": {\"" + a + "\": \"BkgndUpdUrl=" + DownloadUrl(a) + "\\n\"}}");
+    WriteSignedScenario("{\"status\": {\"hub\": \"1\", \"" + a + "\": \"0\", \"" + b + "\": \"0\", \"" +
+                        order[2] + "\": \"1\"}, \"extra\": {\"" + a + "\": \"BkgndUpdUrl=" + DownloadUrl(a) + "\\n\"}}");
     const std::string last = NameOf(a);
     WriteAgentProtected("Update", "LastEntryProcessed", REG_SZ, last.c_str(), DWORD(last.size() + 1));
     Handle engine = Start("/Schedule");
@@ -412,10 +447,7 @@ TEST_F(AlertSoundTest, MissingChimeIsTakenOutOfThePackageBesideTheProgramBeforeT
         }
         Handle engine = Start("/Schedule");
         ASSERT_TRUE(engine);
-        HWND alert = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (alert = FindWindowA(VDUI_ALERT_CLASS, nullptr)) && IsWindowVisible(alert); },
-                            kRunMs))
-            << EngineLogText();
+        ASSERT_TRUE(WaitForVisibleAlert()) << EngineLogText();
         const std::string chime = BinDir() + "\\" + row.used;
         EXPECT_EQ(GetFileAttributesA(chime.c_str()) != INVALID_FILE_ATTRIBUTES, row.extracted);
         const std::vector<std::string> extractions = Extractions();
