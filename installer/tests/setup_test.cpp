@@ -13,6 +13,7 @@
 
 #include "interfaces/agent_window.h"
 #include "interfaces/suite_classes.h"
+#include "legacy/tests/old_agent_stand_in.h"
 #include "support/data_folders.h"
 #include "support/key_removal.h"
 #include "support/owners.h"
@@ -145,7 +146,10 @@ void RunSetup() {
     EXPECT_EQ(exitCode, 0u);
 }
 
-bool AgentProcessRuns() { return !vd::SessionProcessesNamed("VdAgent.exe").empty(); }
+bool AgentProcessRuns() {
+    std::vector<DWORD> ids;
+    return vd::SessionProcessesNamed("VdAgent.exe", &ids) == 0 && !ids.empty();
+}
 
 // Ends the agent that Setup started, through its own shutdown: when VdStop
 // reports success, the agent's process is gone, whatever phase of its start
@@ -156,6 +160,34 @@ void StopAgent() {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(AgentProcessRuns());
 }
+
+// A program named like the agent that never answers its class and never
+// ends on its own: VdStop waits for it in vain.
+class StuckAgent {
+public:
+    StuckAgent() {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        folder_ = std::string(temp) + "VdStuckAgent";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        const std::string program = folder_ + "\\VdAgent.exe";
+        CopyFileA((BinDir() + "\\VdOldAgentStandIn.exe").c_str(), program.c_str(), FALSE);
+        process_ = StartProcess("\"" + program + "\"");
+        window_ = WaitForWindow(vd::legacy::testing::kOldAgentWindow, vd::legacy::testing::kOldAgentWindow, 10000);
+    }
+    ~StuckAgent() {
+        if (window_) PostMessageA(window_, vd::legacy::testing::kOldAgentQuitMessage, 0, 0);
+        if (process_) WaitForSingleObject(process_.get(), 10000);
+        DeleteFileA((folder_ + "\\VdAgent.exe").c_str());
+        RemoveDirectoryA(folder_.c_str());
+    }
+    bool runs() const { return process_ && window_; }
+
+private:
+    std::string folder_;
+    vd::Handle process_;
+    HWND window_ = nullptr;
+};
 
 // The files left under `dir`, relative to it.
 void ListFiles(const std::string& dir, const std::string& relative, std::vector<std::string>* files) {
@@ -226,6 +258,19 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     StopAgent();
     EXPECT_EQ(AutoCheck(), 1u);
     EXPECT_TRUE(Exists(dir + "\\VdReg.exe"));
+
+    // An agent that cannot be ended keeps its files open: Setup changes
+    // nothing, says so and ends with 4, rather than leave a suite half old,
+    // half new.
+    {
+        StuckAgent stuck;
+        ASSERT_TRUE(stuck.runs());
+        ASSERT_TRUE(DeleteFileA((dir + "\\VdReg.exe").c_str()));
+        DWORD exitCode = 0;
+        ASSERT_TRUE(RunProcess("\"" + SetupProgram() + "\" /S", kSetupMs, &exitCode));
+        EXPECT_EQ(exitCode, 4u);
+        EXPECT_FALSE(Exists(dir + "\\VdReg.exe")) << "Setup wrote over a suite it could not end";
+    }
 
     // A damaged setting is repaired by the next Setup.
     const BYTE junk[] = {'V', 'D', 'R', 'G', 1, 0, 0};
