@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,53 @@ private:
     HWND window_ = nullptr;
 };
 
+// The list of files and folders deleted at the next start, kept as it was
+// before the test and put back after it: the test prefix never restarts.
+class PendingRenames {
+public:
+    PendingRenames() : before_(Read()) {}
+    ~PendingRenames() {
+        vd::RegKey session;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, session.receive()) != ERROR_SUCCESS)
+            return;
+        if (before_.empty())
+            RegDeleteValueW(session.get(), kValue);
+        else
+            RegSetValueExW(session.get(), kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(before_.data()),
+                           DWORD(before_.size() * sizeof(wchar_t)));
+    }
+    // Whether `path` is now listed for deletion (as "\??\<path>", a folder
+    // with or without its closing backslash, and an empty target).
+    bool ListsDeletionOf(const std::string& path) const {
+        const std::wstring list = Read(), name = L"\\??\\" + std::wstring(path.begin(), path.end());
+        for (const std::wstring& entry : {name, name + L"\\"})
+            if (list.find(entry + std::wstring(2, L'\0')) != std::wstring::npos) return true;
+        return false;
+    }
+    // The list, one entry a line, for a failure's message.
+    static std::string Text() {
+        std::string text;
+        for (wchar_t c : Read()) text += c ? char(c) : '\n';
+        return text;
+    }
+
+private:
+    static constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+    static constexpr wchar_t kValue[] = L"PendingFileRenameOperations";
+    static std::wstring Read() {
+        vd::RegKey session;
+        DWORD size = 0;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, session.receive()) !=
+                ERROR_SUCCESS ||
+            RegQueryValueExW(session.get(), kValue, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+            return std::wstring();
+        std::wstring list(size / sizeof(wchar_t), L'\0');
+        RegQueryValueExW(session.get(), kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&list[0]), &size);
+        return list;
+    }
+    std::wstring before_;
+};
+
 // The files left under `dir`, relative to it.
 void ListFiles(const std::string& dir, const std::string& relative, std::vector<std::string>* files) {
     WIN32_FIND_DATAA found;
@@ -313,15 +361,28 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     RunSetup();
     EXPECT_EQ(AutoCheck(), 3u);
 
-    // Right after Setup, while its agent is still starting. The uninstaller
-    // copies itself away and runs from there: wait for its own file to go.
+    // Right after Setup, while its agent is still starting, and with a file
+    // of the suite in use: it goes at the next restart, and the folder after
+    // it. The uninstaller copies itself away and runs from there: wait for
+    // its own file to go.
+    PendingRenames pending;
+    const std::string inUse = dir + "\\vdbastn.adf";
+    vd::Handle held(CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     DWORD exitCode = 1;
     ASSERT_TRUE(RunProcess("\"" + dir + "\\Uninstall.exe\" /S", kSetupMs, &exitCode));
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }, 60000)) << dir << " is still there";
+    // Its last step: the folder, kept by the file in use, goes after it.
+    EXPECT_TRUE(WaitFor([&] { return pending.ListsDeletionOf(dir); }, 20000))
+        << "the folder stays after the restart:\n" << pending.Text();
     EXPECT_FALSE(AgentProcessRuns());
     std::vector<std::string> left;
     ListFiles(dir, "", &left);
-    EXPECT_EQ(left, std::vector<std::string>{"App\\kdr.adf"}) << "every file of the suite goes";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"App\\kdr.adf", "vdbastn.adf"})) << "every file of the suite goes";
+    EXPECT_TRUE(pending.ListsDeletionOf(inUse));
+    held.reset();
+    DeleteFileA(inUse.c_str());
     DeleteFileA(foreign.c_str());
     RemoveDirectoryA((dir + "\\App").c_str());
     RemoveDirectoryA(dir.c_str());
