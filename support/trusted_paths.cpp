@@ -21,27 +21,6 @@ std::string FullPath(const char* path) {
     return n && n < sizeof full ? std::string(full) : std::string();
 }
 
-// Each component after the drive's root replaced by the name its folder
-// lists; never a wildcard, which the lookup would expand.
-std::string LongPathByComponents(const std::string& path) {
-    if (!IsDriveAbsolutePath(path) || path.find_first_of("*?") != std::string::npos) return std::string();
-    std::string found = path.substr(0, 3);
-    size_t start = 3;
-    while (start < path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) {
-            WIN32_FIND_DATAA data;
-            FindHandle search(FindFirstFileA((found + path.substr(start, end - start)).c_str(), &data));
-            if (!search) return std::string();
-            found += data.cFileName;
-            if (end < path.size()) found += '\\';
-        }
-        start = end + 1;
-    }
-    return found;
-}
-
 // The full path with its long and short spellings, where the file exists.
 std::vector<std::string> Spellings(const std::string& full) {
     std::vector<std::string> forms{full};
@@ -140,10 +119,29 @@ bool IsTrustedCodeFile(const char* path) {
     return IsLocalFilePath(path, &full) && IsExistingFile(full) && IsCodeFile(full);
 }
 
+std::string LongPathFromListings(const std::string& path) {
+    if (!IsDriveAbsolutePath(path) || path.find_first_of("*?") != std::string::npos) return std::string();
+    std::string found = path.substr(0, 3);
+    size_t start = 3;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            WIN32_FIND_DATAA data;
+            FindHandle search(FindFirstFileA((found + path.substr(start, end - start)).c_str(), &data));
+            if (!search) return std::string();
+            found += data.cFileName;
+            if (end < path.size()) found += '\\';
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
 std::string LongPathName(const std::string& path) {
     using GetLongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
     static const auto getLongPathName = SystemFunctionAs<GetLongPathName>("kernel32.dll", "GetLongPathNameA");
-    if (!getLongPathName) return LongPathByComponents(path);
+    if (!getLongPathName) return LongPathFromListings(path);
     char text[MAX_PATH];
     const DWORD length = getLongPathName(path.c_str(), text, sizeof text);
     return length && length < sizeof text ? std::string(text, length) : std::string();
