@@ -2,17 +2,41 @@
 
 #include <string.h>
 
+#include "support/owners.h"
+#include "support/system_function.h"
 #include "support/wide_text.h"
 
 namespace vd::adf {
 
 namespace {
 
+// Windows 95 lacks GetFileAttributesExA: there the folder's listing gives the
+// same figures, for a path without wildcards (which the listing would expand).
+bool FileAttributes(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+    using GetFileAttributesEx = BOOL(WINAPI*)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
+    static const auto getAttributes = SystemFunctionAs<GetFileAttributesEx>("kernel32.dll", "GetFileAttributesExA");
+    if (getAttributes) return getAttributes(path, GetFileExInfoStandard, data) != FALSE;
+    if (strpbrk(path, "*?")) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    FindHandle search(FindFirstFileA(path, &found));
+    if (!search) return false;
+    data->dwFileAttributes = found.dwFileAttributes;
+    data->ftCreationTime = found.ftCreationTime;
+    data->ftLastAccessTime = found.ftLastAccessTime;
+    data->ftLastWriteTime = found.ftLastWriteTime;
+    data->nFileSizeHigh = found.nFileSizeHigh;
+    data->nFileSizeLow = found.nFileSizeLow;
+    return true;
+}
+
 // Only a non-empty regular file of a sane size goes to the XML class: an empty
 // file crashes some versions of it, and a huge one would stall the agent.
 HRESULT CheckDefinitionFile(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!FileAttributes(path, &data)) return HRESULT_FROM_WIN32(GetLastError());
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (data.nFileSizeHigh || data.nFileSizeLow == 0 || data.nFileSizeLow > kMaxDefinitionBytes)
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);

@@ -109,9 +109,37 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; Runs VdStop of the installed suite (when there is one) and leaves its exit
+; code in $0: 0 when no agent runs any more, "" when it could not be started.
+!macro StopInstalledAgent
+  StrCpy $0 0
+  ${If} ${FileExists} "$INSTDIR\VdStop.exe"
+    DetailPrint "VdStop.exe"
+    ClearErrors
+    ExecWait '"$INSTDIR\VdStop.exe"' $0
+    ${If} ${Errors}
+      StrCpy $0 ""
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; A running suite (an upgrade) lets go of its files first. An agent that
+; could not be ended (VdStop: 1 refused or still running, 3 the running
+; programs could not be listed) keeps its files open: Setup then changes
+; nothing rather than leave a suite half old, half new, and ends with 4.
+Function StopRunningSuite
+  !insertmacro StopInstalledAgent
+  ${If} $0 != 0
+  ${OrIf} $0 == ""
+    DetailPrint "the running agent could not be ended ($0): nothing was changed"
+    MessageBox MB_OK|MB_ICONSTOP "The ${PRODUCT} agent that is running could not be ended, so Setup has changed nothing. End it from its menu, or restart Windows, and run Setup again." /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
+FunctionEnd
+
 Section "Install"
-  ; A running suite (an upgrade) lets go of its files first.
-  !insertmacro RunSuiteProgram "VdStop.exe" ""
+  Call StopRunningSuite
 
   SetOutPath "$INSTDIR"
   SetOverwrite on
@@ -186,14 +214,12 @@ SectionEnd
 ; When it does not end, the files it keeps open are removed at the next
 ; restart (the payload's deletes may wait for it) and the user is told.
 Function un.StopAgent
-  ${If} ${FileExists} "$INSTDIR\VdStop.exe"
-    DetailPrint "VdStop.exe"
-    ExecWait '"$INSTDIR\VdStop.exe"' $0
-    ${If} $0 != 0
-      DetailPrint "the agent did not end ($0): files in use are removed at the next restart"
-      SetRebootFlag true
-      MessageBox MB_OK|MB_ICONEXCLAMATION "The ${PRODUCT} agent could not be ended. The files it still uses will be removed when Windows restarts." /SD IDOK
-    ${EndIf}
+  !insertmacro StopInstalledAgent
+  ${If} $0 != 0
+  ${OrIf} $0 == ""
+    DetailPrint "the agent did not end ($0): files in use are removed at the next restart"
+    SetRebootFlag true
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The ${PRODUCT} agent could not be ended. The files it still uses will be removed when Windows restarts." /SD IDOK
   ${EndIf}
 FunctionEnd
 
@@ -219,6 +245,13 @@ Section "Uninstall"
 
   !insertmacro RemovePayload
   Delete "$INSTDIR\Uninstall.exe"
+  ; App stays while it holds an application's definition (never the suite's
+  ; to delete). When files in use wait for the next restart to be deleted,
+  ; the folder is removed after them then.
   RMDir "$INSTDIR\App"
-  RMDir "$INSTDIR"
+  ${If} ${RebootFlag}
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
+  ${EndIf}
 SectionEnd

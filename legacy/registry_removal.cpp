@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "support/key_removal.h"
 #include "support/owners.h"
 
 namespace vd::legacy {
@@ -12,8 +13,6 @@ namespace vd::legacy {
 namespace {
 
 const char kVendor[] = "vandrelnet";
-
-using SHDeleteKeyFn = LONG(WINAPI*)(HKEY, const char*);
 
 HKEY RootKey(RegistryRoot root) {
     switch (root) {
@@ -43,20 +42,6 @@ bool UninstallEntryNamesVendor(HKEY root, const std::string& path) {
     return ValueNamesVendor(key.get(), "DisplayName") || ValueNamesVendor(key.get(), "Publisher");
 }
 
-// The shell's light-weight utility library from the system folder, never
-// from wherever the search path would find one.
-void DeleteKeyTree(HKEY root, const std::string& path) {
-    char system[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(system, sizeof(system));
-    std::string library;
-    if (!length || length >= sizeof(system) || !JoinPath(system, "SHLWAPI.DLL", &library)) return;
-    Library shlwapi(LoadLibraryExA(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    const auto deleteKey =
-        shlwapi ? reinterpret_cast<SHDeleteKeyFn>(reinterpret_cast<void*>(GetProcAddress(shlwapi.get(), "SHDeleteKeyA")))
-                : nullptr;
-    if (deleteKey) deleteKey(root, path.c_str());
-}
-
 }  // namespace
 
 void DeleteRegistry(const RegistryEntry& entry) {
@@ -68,7 +53,10 @@ void DeleteRegistry(const RegistryEntry& entry) {
         return;
     }
     if (IsUninstallEntryKey(entry.key) && !UninstallEntryNamesVendor(root, entry.key)) return;
-    DeleteKeyTree(root, entry.key);
+    // The agent runs this at every start, elevated when an administrator
+    // starts it: a registry link planted in the tree must not carry the
+    // removal to the key it names.
+    RemoveKeyTreeWithoutFollowing(root, entry.key);
 }
 
 }  // namespace vd::legacy

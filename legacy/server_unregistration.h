@@ -1,5 +1,7 @@
 #pragma once
-// Unregistering the previous agent's COM servers before their files go.
+// Unregistering the previous agent's COM servers before their files go. A
+// server outside the maker's folders (see trusted_paths.h) is neither loaded
+// nor started; the refusal is logged in the agent's result log.
 #include <windows.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "support/owners.h"
+#include "support/trusted_paths.h"
 #include "support/wide_text.h"
 
 namespace vd::legacy {
@@ -36,9 +37,8 @@ std::string LongFullPath(const std::string& path) {
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
     if (!length || length >= sizeof(full)) return std::string();
-    char longPath[MAX_PATH];
-    const DWORD longLength = GetLongPathNameA(full, longPath, sizeof(longPath));
-    return longLength && longLength < sizeof(longPath) ? std::string(longPath, longLength) : std::string(full, length);
+    const std::string longPath = LongPathName(std::string(full, length));
+    return longPath.empty() ? std::string(full, length) : longPath;
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {

@@ -7,6 +7,8 @@
 
 #include "connection_monitor.h"
 
+#include "support/system_function.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -140,16 +142,16 @@ DWORD ConnectionMonitor::BindWinsock() {
 // *stop is set when a library is missing: the monitor then stays
 // uninitialized without an error, and every check answers -1.
 DWORD ConnectionMonitor::BindRasAndIpHelper(bool* stop) {
-    ras_.reset(LoadLibraryA("rasapi32.dll"));
+    ras_.reset(LoadSystemLibrary("rasapi32.dll"));
     if (!ras_) {
-        ras_.reset(LoadLibraryA("rasapi.dll"));
+        ras_.reset(LoadSystemLibrary("rasapi.dll"));
         *stop = true;
         return 0;
     }
     if (!(entries_[RasEnum] = GetProcAddress(ras_.get(), "RasEnumConnectionsA"))) return NETMON_NO_RASENUMCONNECTIONS;
     if (!(entries_[RasStatus] = GetProcAddress(ras_.get(), "RasGetConnectStatusA"))) return NETMON_NO_RASGETCONNECTSTATUS;
     if (osClass_ == 0) return 0;
-    ipHelper_.reset(LoadLibraryA("iphlpapi.dll"));
+    ipHelper_.reset(LoadSystemLibrary("iphlpapi.dll"));
     if (!ipHelper_) {
         *stop = true;
         return 0;
@@ -161,10 +163,10 @@ DWORD ConnectionMonitor::BindRasAndIpHelper(bool* stop) {
 DWORD ConnectionMonitor::Initialize() {
     if (initialized_) return NETMON_ALREADY_INITIALIZED;
     if (DWORD error = OperatingSystemClass()) return error;
-    winsock_.reset(LoadLibraryA("ws2_32.dll"));
+    winsock_.reset(LoadSystemLibrary("ws2_32.dll"));
     if (winsock_) {
         winsock2_ = 1;
-    } else if (!(winsock_.reset(LoadLibraryA("wsock32.dll")), winsock_)) {
+    } else if (!(winsock_.reset(LoadSystemLibrary("wsock32.dll")), winsock_)) {
         return 0;
     }
     bool stop = false;

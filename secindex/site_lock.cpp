@@ -12,6 +12,7 @@
 #include "domain_rule.h"
 #include "interfaces/secindex_container.h"
 #include "support/owners.h"
+#include "support/system_function.h"
 #include "support/wide_text.h"
 #include "vdscindx.h"
 
@@ -135,11 +136,7 @@ bool DocumentHost(IOleClientSite* site) {
 bool HostOfUrl(const char* url, char* host, DWORD capacity) {
     if (!url || !host || capacity < 2) return false;
     host[0] = '\0';
-    char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, MAX_PATH - 16);
-    if (!length || length >= MAX_PATH - 16) return false;
-    lstrcatA(path, "\\WININET.DLL");
-    Library wininet(LoadLibraryA(path));
+    Library wininet(LoadSystemLibrary("wininet.dll"));
     if (!wininet) return false;
     using CrackUrl = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPURL_COMPONENTSA);
     auto crack = reinterpret_cast<CrackUrl>(reinterpret_cast<void*>(GetProcAddress(wininet.get(), "InternetCrackUrlA")));

@@ -2,12 +2,12 @@
 
 #include <olectl.h>
 #include <oleauto.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "key_removal.h"
 #include "owners.h"
 
 namespace vd {
@@ -61,9 +61,9 @@ LONG WriteClassRows(const ClassRegistration& entry) {
 }
 
 void DeleteClassKeys(const ClassRegistration& entry) {
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, ClassKey(entry).c_str());
-    if (entry.progId) SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.progId);
-    if (entry.independentProgId) SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.independentProgId);
+    RemoveKeyTreeWithoutFollowing(HKEY_CLASSES_ROOT, ClassKey(entry).c_str());
+    if (entry.progId) RemoveKeyTreeWithoutFollowing(HKEY_CLASSES_ROOT, entry.progId);
+    if (entry.independentProgId) RemoveKeyTreeWithoutFollowing(HKEY_CLASSES_ROOT, entry.independentProgId);
 }
 
 }  // namespace

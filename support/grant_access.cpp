@@ -9,6 +9,7 @@
 
 #include "owners.h"
 #include "security.h"
+#include "system_function.h"
 
 namespace vd {
 namespace {
@@ -44,11 +45,7 @@ bool SecurityFunctions::Bind() {
     CriticalSectionLock hold(lock_);
     if (bound_) return true;
     if (!library_) {
-        char path[MAX_PATH];
-        const UINT length = GetSystemDirectoryA(path, MAX_PATH - 14);
-        if (!length || length >= MAX_PATH - 14) return false;
-        lstrcatA(path, "\\advapi32.dll");
-        library_.reset(LoadLibraryA(path));
+        library_.reset(LoadSystemLibrary("advapi32.dll"));
         if (!library_) return false;
     }
     bound_ = BindOne(setEntriesInAcl, "SetEntriesInAclA") &&

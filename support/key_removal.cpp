@@ -105,7 +105,31 @@ LONG DeleteLinkSubkeys(HKEY key) {
     return ERROR_SUCCESS;
 }
 
+// Everything below the open `key`, deepest first; links go as themselves.
+LONG DeleteSubkeyTrees(HKEY key) {
+    for (;;) {
+        char name[256];
+        DWORD length = sizeof(name);
+        LONG status = RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (status != ERROR_SUCCESS) return status;
+        RegKey sub;
+        status = RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE,
+                               sub.receive());
+        if (status == ERROR_SUCCESS && !IsRegistryLink(sub.get())) status = DeleteSubkeyTrees(sub.get());
+        if (status == ERROR_SUCCESS) status = DeleteOpenKey(key, name, sub.get());
+        if (status != ERROR_SUCCESS) return status;
+    }
+}
+
 }  // namespace
+
+LONG RemoveKeyTreeWithoutFollowing(HKEY root, const std::string& path) {
+    RegKey key;
+    LONG status = OpenWithoutFollowing(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE, &key);
+    if (status == ERROR_SUCCESS) status = DeleteSubkeyTrees(key.get());
+    return status == ERROR_SUCCESS ? DeleteOpenKey(root, path, key.get()) : status;
+}
 
 LONG RemoveKeyWithoutFollowing(HKEY root, const std::string& path) {
     RegKey key;

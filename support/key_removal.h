@@ -22,4 +22,13 @@ extern const size_t kSuiteKeyCount;
 // ERROR_DIR_NOT_EMPTY when subkeys keep it, else 0 or the failing call's code.
 LONG RemoveKeyWithoutFollowing(HKEY root, const std::string& path);
 
+// Deletes the key `path` under `root` with everything below it, for trees
+// whose removal must not be turned on other keys (registration and old
+// products' keys an elevated program removes). The path is opened as
+// above (a level that is a link: ERROR_BAD_PATHNAME, nothing deleted); below
+// it, every subkey is opened through its parent's handle, and a registry
+// link is deleted as a link, never entered. ERROR_FILE_NOT_FOUND when the
+// key is missing, else 0 or the failing call's code.
+LONG RemoveKeyTreeWithoutFollowing(HKEY root, const std::string& path);
+
 }  // namespace vd

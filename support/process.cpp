@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include "system_function.h"
+
 namespace vd {
 
 std::string QuotedProgram(const std::string& path) { return "\"" + path + "\""; }
@@ -28,21 +30,46 @@ DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options
     return 0;
 }
 
-std::vector<DWORD> SessionProcessesNamed(const char* fileName) {
-    std::vector<DWORD> ids;
+namespace {
+
+// The process snapshot came with Windows 95 and 2000 (NT 4 has none), the
+// session id with Terminal Services: they are bound at run time.
+struct ProcessListFunctions {
+    using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
+    using Walk = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+    using SessionOf = BOOL(WINAPI*)(DWORD, DWORD*);
+    Snapshot snapshot = SystemFunctionAs<Snapshot>("kernel32.dll", "CreateToolhelp32Snapshot");
+    Walk first = SystemFunctionAs<Walk>("kernel32.dll", "Process32First");
+    Walk next = SystemFunctionAs<Walk>("kernel32.dll", "Process32Next");
+    SessionOf sessionOf = SystemFunctionAs<SessionOf>("kernel32.dll", "ProcessIdToSessionId");
+
+    // Without sessions every process shares the caller's.
+    bool SessionOfProcess(DWORD id, DWORD* session) const {
+        *session = 0;
+        return !sessionOf || sessionOf(id, session);
+    }
+};
+
+}  // namespace
+
+DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids) {
+    static const ProcessListFunctions functions;
+    ids->clear();
+    if (!functions.snapshot || !functions.first || !functions.next) return ERROR_PROC_NOT_FOUND;
     DWORD ownSession = 0;
-    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) return ids;
-    Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return ids;
+    if (!functions.SessionOfProcess(GetCurrentProcessId(), &ownSession)) return GetLastError();
+    Handle snapshot(functions.snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return GetLastError();
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (!functions.first(snapshot.get(), &entry)) return GetLastError();
+    do {
         DWORD session = 0;
         if (lstrcmpiA(entry.szExeFile, fileName) == 0 && entry.th32ProcessID != GetCurrentProcessId() &&
-            ProcessIdToSessionId(entry.th32ProcessID, &session) && session == ownSession)
-            ids.push_back(entry.th32ProcessID);
-    }
-    return ids;
+            functions.SessionOfProcess(entry.th32ProcessID, &session) && session == ownSession)
+            ids->push_back(entry.th32ProcessID);
+    } while (functions.next(snapshot.get(), &entry));
+    return 0;
 }
 
 }  // namespace vd

@@ -35,7 +35,8 @@ DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options
 
 // The ids of the processes of the caller's session whose program file is
 // named `fileName` (compared without regard to case), the caller excluded.
-// Empty when the system's process list cannot be had.
-std::vector<DWORD> SessionProcessesNamed(const char* fileName);
+// 0, or the error that kept the system's process list from being read
+// (ERROR_PROC_NOT_FOUND on Windows NT 4, which has no process snapshot).
+DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids);
 
 }  // namespace vd

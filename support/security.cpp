@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include "owners.h"
+#include "system_function.h"
 
 namespace vd {
 
@@ -15,16 +16,9 @@ bool IsWindowsNT() {
 DWORD GrantNullDacl(HANDLE object) {
     if (!IsWindowsNT()) return ERROR_SUCCESS;
     if (!object) return ERROR_INVALID_PARAMETER;
-    Library loaded;  // only when advapi32 was not loaded yet; freed afterwards
-    HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
-    if (!advapi) {
-        loaded.reset(LoadLibraryA("ADVAPI32.DLL"));
-        if (!loaded) return GetLastError();
-        advapi = loaded.get();
-    }
-    auto setSecurityInfo = reinterpret_cast<decltype(&SetSecurityInfo)>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "SetSecurityInfo")));
-    if (!setSecurityInfo) return GetLastError();
+    static const auto setSecurityInfo =
+        SystemFunctionAs<decltype(&SetSecurityInfo)>("advapi32.dll", "SetSecurityInfo");
+    if (!setSecurityInfo) return ERROR_PROC_NOT_FOUND;
     return setSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
                            nullptr, nullptr, nullptr, nullptr);
 }

@@ -10,14 +10,21 @@
 
 namespace vd {
 
-// The export `name` of the system DLL `dll`; null when either is missing.
-inline FARPROC SystemFunction(const char* dll, const char* name) {
+// The DLL `dll` ("name.dll") of the system folder, by its full path: a bare
+// name would also find a planted copy in the current folder. Null when it is
+// missing.
+inline HMODULE LoadSystemLibrary(const char* dll) {
     char path[MAX_PATH];
     const UINT length = GetSystemDirectoryA(path, sizeof(path));
     if (!length || length >= sizeof(path)) return nullptr;
     const size_t room = sizeof(path) - length;
     if (snprintf(path + length, room, "\\%s", dll) >= int(room)) return nullptr;
-    HMODULE module = LoadLibraryA(path);  // never freed, see above
+    return LoadLibraryA(path);
+}
+
+// The export `name` of the system DLL `dll`; null when either is missing.
+inline FARPROC SystemFunction(const char* dll, const char* name) {
+    HMODULE module = LoadSystemLibrary(dll);  // never freed, see above
     return module ? GetProcAddress(module, name) : nullptr;
 }
 

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "support/owners.h"
+#include "support/system_function.h"
+
 namespace vd {
 
 const char kMakerFolder[] = "VandrelNet";
@@ -21,10 +24,10 @@ std::string FullPath(const char* path) {
 // The full path with its long and short spellings, where the file exists.
 std::vector<std::string> Spellings(const std::string& full) {
     std::vector<std::string> forms{full};
+    const std::string longForm = LongPathName(full);
+    if (!longForm.empty()) forms.push_back(longForm);
     char other[MAX_PATH];
-    DWORD n = GetLongPathNameA(full.c_str(), other, sizeof other);
-    if (n && n < sizeof other) forms.emplace_back(other);
-    n = GetShortPathNameA(full.c_str(), other, sizeof other);
+    const DWORD n = GetShortPathNameA(full.c_str(), other, sizeof other);
     if (n && n < sizeof other) forms.emplace_back(other);
     return forms;
 }
@@ -116,13 +119,39 @@ bool IsTrustedCodeFile(const char* path) {
     return IsLocalFilePath(path, &full) && IsExistingFile(full) && IsCodeFile(full);
 }
 
+std::string LongPathFromListings(const std::string& path) {
+    if (!IsDriveAbsolutePath(path) || path.find_first_of("*?") != std::string::npos) return std::string();
+    std::string found = path.substr(0, 3);
+    size_t start = 3;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            WIN32_FIND_DATAA data;
+            FindHandle search(FindFirstFileA((found + path.substr(start, end - start)).c_str(), &data));
+            if (!search) return std::string();
+            found += data.cFileName;
+            if (end < path.size()) found += '\\';
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
+std::string LongPathName(const std::string& path) {
+    using GetLongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+    static const auto getLongPathName = SystemFunctionAs<GetLongPathName>("kernel32.dll", "GetLongPathNameA");
+    if (!getLongPathName) return LongPathFromListings(path);
+    char text[MAX_PATH];
+    const DWORD length = getLongPathName(path.c_str(), text, sizeof text);
+    return length && length < sizeof text ? std::string(text, length) : std::string();
+}
+
 bool SameFile(const char* a, const char* b) {
     std::string first, second;
     if (!IsLocalFilePath(a, &first) || !IsLocalFilePath(b, &second)) return false;
-    char longFirst[MAX_PATH], longSecond[MAX_PATH];
-    const DWORD n = GetLongPathNameA(first.c_str(), longFirst, sizeof longFirst);
-    const DWORD m = GetLongPathNameA(second.c_str(), longSecond, sizeof longSecond);
-    return n && n < sizeof longFirst && m && m < sizeof longSecond && lstrcmpiA(longFirst, longSecond) == 0;
+    const std::string longFirst = LongPathName(first), longSecond = LongPathName(second);
+    return !longFirst.empty() && lstrcmpiA(longFirst.c_str(), longSecond.c_str()) == 0;
 }
 
 bool IsLocalPathInsideFolder(const char* path, const char* folder) {

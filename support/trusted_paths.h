@@ -37,6 +37,13 @@ bool IsShellOrScriptHostFile(const char* path);
 bool IsExistingLocalFile(const char* path);
 // An existing file (not a folder) at a trusted code path.
 bool IsTrustedCodeFile(const char* path);
+// The long form of the existing drive-absolute path `path`; empty when it
+// cannot be found. Windows 95 and NT 4 lack GetLongPathNameA: there
+// LongPathFromListings gives it.
+std::string LongPathName(const std::string& path);
+// The same, each component after the drive's root replaced by the name its
+// folder lists; empty for a path with wildcards, which a listing would expand.
+std::string LongPathFromListings(const std::string& path);
 // Whether two local paths name the same existing file (long and short
 // spellings alike).
 bool SameFile(const char* a, const char* b);

@@ -1,30 +1,142 @@
 #!/usr/bin/env python3
-"""Fails when a module of the installed suite imports, at load time, a
-function that must be bound at run time: one that older Windows versions lack
-(the module would not load there at all) or one the suite binds late by
-design (access control, sockets, dial-up, IP helper, sounds, animation,
-signature checks).
+"""Holds the suite's code to the oldest systems it is written for: Windows 95
+and NT 4, with Internet Explorer 3 (WinINet, URL monikers, common controls
+4.70) and DCOM. Fails when
 
-    late_bound_imports.py OBJDUMP FOLDER...
+- a module of the suite (Setup's payload) imports at load time a function those systems lack
+  (the module would not load there at all) or one the suite binds late by
+  design (access control, sockets, dial-up, IP helper, sounds, animation,
+  accessibility, signature checks): both are bound at run time from the
+  system folder's DLL (support/system_function.h), with a fallback;
+- the suite's sources (the stand-ins of other makers' programs in outside/
+  and the tests aside) call such a function directly, among them those
+  the MinGW thread library imports for itself (RUNTIME below): the modules
+  may carry those imports, the suite's code may not add to them;
+- a source loads a library by a name written into the call: a bare name is
+  looked for in the current folder too, where anyone may plant a DLL.
 
-Every .exe and .dll of each folder is read with `OBJDUMP -p`; a folder that
-does not exist is skipped with a note (the i686 layout exists only after its
-build)."""
+    late_bound_imports.py OBJDUMP SOURCE_ROOT PAYLOAD_LIST...
+
+Each PAYLOAD_LIST is a build's install_manifest_suite.txt (the installed
+path of every file of the suite, one a line); every .exe and .dll it names
+is read with `OBJDUMP -p`. A list that does not exist is skipped with a note
+(the i686 build may not have been made)."""
 import os
+import re
 import subprocess
 import sys
 
 # Whole DLLs the suite reaches only through LoadLibrary/GetProcAddress.
-LATE_DLLS = {"MSIMG32.DLL", "WINMM.DLL", "WS2_32.DLL", "WSOCK32.DLL", "RASAPI32.DLL", "IPHLPAPI.DLL", "BCRYPT.DLL"}
-# Single functions, by DLL.
-LATE_FUNCTIONS = {
-    "KERNEL32.DLL": {"TzSpecificLocalTimeToSystemTime", "CreateTimerQueueTimer", "DeleteTimerQueueTimer"},
-    "SHELL32.DLL": {"SHGetSpecialFolderPathA", "SHGetFolderPathA"},
-    "USER32.DLL": {"AnimateWindow", "GetTitleBarInfo"},
-    "ADVAPI32.DLL": {"SetEntriesInAclA", "GetSecurityInfo", "SetSecurityInfo", "RegGetKeySecurity",
-                     "RegSetKeySecurity", "GetNamedSecurityInfoA", "SetNamedSecurityInfoA",
-                     "OpenProcessToken", "GetTokenInformation", "LookupAccountSidA"},
+LATE_DLLS = {
+    "MSIMG32.DLL": "Windows 98 and 2000",
+    "WINMM.DLL": "bound late by design",
+    "WS2_32.DLL": "Windows 98 and NT 4 (Windows 95 with the Winsock 2 update)",
+    "WSOCK32.DLL": "bound late by design",
+    "RASAPI32.DLL": "only with dial-up networking",
+    "IPHLPAPI.DLL": "Windows 98 and 2000",
+    "BCRYPT.DLL": "Windows Vista",
+    "SHLWAPI.DLL": "Internet Explorer 4",
+    "OLEACC.DLL": "Windows 98 and 2000 (Active Accessibility)",
+    "PSAPI.DLL": "Windows NT 4 only",
 }
+
+# Functions of DLLs the suite imports at load time that the oldest systems
+# lack, or that the suite binds late by design, with where they came from.
+NEWER_FUNCTIONS = {
+    "KERNEL32.DLL": {
+        "GetLongPathNameA": "Windows 98 and 2000", "GetFileAttributesExA": "Windows 98 and NT 4",
+        "GetSystemWow64DirectoryA": "Windows XP x64", "IsWow64Process": "Windows XP SP2",
+        "Wow64DisableWow64FsRedirection": "Windows XP x64", "GetNativeSystemInfo": "Windows XP",
+        "TzSpecificLocalTimeToSystemTime": "Windows XP", "SystemTimeToTzSpecificLocalTime": "Windows NT 4",
+        "CreateTimerQueueTimer": "Windows 2000", "DeleteTimerQueueTimer": "Windows 2000",
+        "CreateToolhelp32Snapshot": "Windows 95 and 2000, never NT 4", "Process32First": "Windows 95 and 2000",
+        "Process32Next": "Windows 95 and 2000", "ProcessIdToSessionId": "Terminal Services, Windows 2000",
+        "GetProcessId": "Windows XP SP1", "QueryFullProcessImageNameA": "Windows Vista",
+        "GetFileSizeEx": "Windows 2000", "SetFilePointerEx": "Windows 2000", "GetDiskFreeSpaceExA": "Windows 95 OSR2",
+        "MoveFileWithProgressA": "Windows 2000", "ReplaceFileA": "Windows 2000", "CreateHardLinkA": "Windows 2000",
+        "CopyFileExA": "Windows NT 4, never 9x", "CreateSymbolicLinkA": "Windows Vista",
+        "GetFinalPathNameByHandleA": "Windows Vista", "GlobalMemoryStatusEx": "Windows 2000",
+        "InitializeCriticalSectionAndSpinCount": "Windows 98 and NT 4 SP3", "SwitchToThread": "Windows NT 4",
+        "SetDllDirectoryA": "Windows XP SP1", "GetModuleHandleExA": "Windows XP", "GetTickCount64": "Windows Vista",
+        "AddVectoredExceptionHandler": "Windows XP", "RemoveVectoredExceptionHandler": "Windows XP",
+        "TryEnterCriticalSection": "Windows NT 4, never 9x", "GetHandleInformation": "Windows NT, never 9x",
+        "IsDebuggerPresent": "Windows 98 and NT 4", "VerifyVersionInfoA": "Windows 2000",
+        "GetVolumePathNameA": "Windows 2000", "GetComputerNameExA": "Windows 2000",
+    },
+    "USER32.DLL": {
+        "AnimateWindow": "Windows 98 and 2000", "GetTitleBarInfo": "Windows 98 and NT 4 SP6",
+        "SendInput": "Windows 98 and NT 4 SP3", "TrackMouseEvent": "Windows 98 and NT 4",
+        "NotifyWinEvent": "Windows 98 and 2000", "SetWinEventHook": "Windows 98 and 2000",
+        "GetAncestor": "Windows 98 and NT 4 SP4", "GetGUIThreadInfo": "Windows 98 and NT 4 SP3",
+        "GetWindowInfo": "Windows 98 and NT 4 SP3", "SetLayeredWindowAttributes": "Windows 2000",
+        "UpdateLayeredWindow": "Windows 2000", "MonitorFromWindow": "Windows 98 and 2000",
+        "MonitorFromPoint": "Windows 98 and 2000", "GetMonitorInfoA": "Windows 98 and 2000",
+        "EnumDisplayMonitors": "Windows 98 and 2000", "AllowSetForegroundWindow": "Windows Me and 2000",
+        "LockSetForegroundWindow": "Windows Me and 2000", "FlashWindowEx": "Windows 98 and 2000",
+        "GetLastInputInfo": "Windows 2000", "PrintWindow": "Windows XP", "GetMenuInfo": "Windows 98 and 2000",
+        "SetMenuInfo": "Windows 98 and 2000", "RealGetWindowClassA": "Windows 98 and NT 4 SP3",
+        "SetProcessDPIAware": "Windows Vista", "IsProcessDPIAware": "Windows Vista",
+        "ChangeWindowMessageFilter": "Windows Vista", "ChangeWindowMessageFilterEx": "Windows 7",
+        "GetDpiForWindow": "Windows 10", "GetDpiForSystem": "Windows 10",
+        "SetThreadDpiAwarenessContext": "Windows 10", "AdjustWindowRectExForDpi": "Windows 10",
+        "GetSystemMetricsForDpi": "Windows 10", "SystemParametersInfoForDpi": "Windows 10",
+        "EnableNonClientDpiScaling": "Windows 10", "LogicalToPhysicalPoint": "Windows Vista",
+    },
+    "GDI32.DLL": {
+        "SetLayout": "Windows 98 and 2000", "GetLayout": "Windows 98 and 2000", "GetDCBrushColor": "Windows 2000",
+        "SetDCBrushColor": "Windows 2000", "GetDCPenColor": "Windows 2000", "SetDCPenColor": "Windows 2000",
+        "AddFontResourceExA": "Windows 2000", "AddFontMemResourceEx": "Windows 2000",
+        "GdiAlphaBlend": "Windows 2000", "GdiTransparentBlt": "Windows 2000", "GdiGradientFill": "Windows 2000",
+    },
+    "SHELL32.DLL": {
+        "SHGetSpecialFolderPathA": "Internet Explorer 4's shell", "SHGetFolderPathA": "Windows 2000",
+        "SHGetKnownFolderPath": "Windows Vista", "SHCreateDirectoryExA": "Windows 2000",
+        "SHGetStockIconInfo": "Windows Vista", "IsUserAnAdmin": "Windows 2000",
+        "SHGetFolderLocation": "Windows 2000", "SHParseDisplayName": "Windows XP",
+    },
+    "ADVAPI32.DLL": {
+        "SetEntriesInAclA": "bound late by design", "GetSecurityInfo": "bound late by design",
+        "SetSecurityInfo": "bound late by design", "RegGetKeySecurity": "bound late by design",
+        "RegSetKeySecurity": "bound late by design", "GetNamedSecurityInfoA": "bound late by design",
+        "SetNamedSecurityInfoA": "bound late by design", "OpenProcessToken": "bound late by design",
+        "GetTokenInformation": "bound late by design", "LookupAccountSidA": "bound late by design",
+        "RegDeleteTreeA": "Windows Vista", "RegDeleteKeyExA": "Windows XP x64", "RegGetValueA": "Windows XP x64",
+        "RegSetKeyValueA": "Windows Vista", "RegCopyTreeA": "Windows Vista", "RegLoadMUIStringA": "Windows Vista",
+        "RegDisablePredefinedCache": "Windows 2000", "RegOverridePredefKey": "Windows 2000",
+        "ConvertSidToStringSidA": "Windows 2000", "ConvertStringSidToSidA": "Windows 2000",
+        "ConvertStringSecurityDescriptorToSecurityDescriptorA": "Windows 2000",
+        "CheckTokenMembership": "Windows 2000", "CreateWellKnownSid": "Windows XP",
+    },
+    "OLE32.DLL": {
+        "CoWaitForMultipleHandles": "Windows 2000", "CoRegisterInitializeSpy": "Windows Vista",
+        "CoInitializeSecurity": "DCOM on Windows NT 4", "CoSetProxyBlanket": "DCOM on Windows NT 4",
+    },
+    "COMCTL32.DLL": {
+        "TaskDialog": "Windows Vista", "TaskDialogIndirect": "Windows Vista", "LoadIconMetric": "Windows Vista",
+        "SetWindowSubclass": "Windows XP", "DefSubclassProc": "Windows XP", "RemoveWindowSubclass": "Windows XP",
+    },
+    "URLMON.DLL": {
+        "CreateURLMonikerEx": "Internet Explorer 5", "CoInternetParseUrl": "Internet Explorer 4",
+        "CoInternetCombineUrl": "Internet Explorer 4",
+    },
+    "WININET.DLL": {
+        "InternetGetConnectedState": "Internet Explorer 4", "InternetGetConnectedStateExA": "Internet Explorer 5",
+        "HttpSendRequestExA": "Internet Explorer 4", "HttpEndRequestA": "Internet Explorer 4",
+    },
+}
+
+# What the MinGW-w64 thread library (winpthreads, linked into every module)
+# imports for itself. The modules carry these imports, which set their floor
+# (Windows Vista); the suite's own code never calls them.
+RUNTIME = {
+    "KERNEL32.DLL": {"GetTickCount64", "AddVectoredExceptionHandler", "RemoveVectoredExceptionHandler",
+                     "TryEnterCriticalSection", "GetHandleInformation", "IsDebuggerPresent"},
+}
+
+# Folders whose code is never installed.
+NOT_INSTALLED = {".git", "build", "out", "tests", "testing", "fuzz", "bench", "dev", "outside"}
+LITERAL_LOAD = re.compile(r"\bLoadLibrary(?:Ex)?[AW]?\s*\(\s*L?\"")
+LINE_COMMENT = re.compile(r"//.*")
 
 
 def imports(objdump, path):
@@ -34,32 +146,84 @@ def imports(objdump, path):
         text = line.strip()
         if text.startswith("DLL Name:"):
             dll = text.split(":", 1)[1].strip().upper()
+        elif text.startswith("There is an export table") or text.startswith("The Export Tables"):
+            dll = None
         elif dll and line.startswith("\t") and len(text.split()) >= 3 and text.split()[0].isalnum():
             parts = text.split()
             if parts[1].isdigit():
                 yield dll, parts[2]
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    objdump, folders = sys.argv[1], sys.argv[2:]
+def payload_modules(payload_list):
+    with open(payload_list, encoding="utf-8") as listed:
+        for line in listed:
+            path = line.strip()
+            if path.lower().endswith((".exe", ".dll")):
+                yield path
+
+
+def import_faults(objdump, payload_lists):
     bad, checked = [], 0
-    for folder in folders:
-        if not os.path.isdir(folder):
-            print(f"{folder}: not built, skipped")
+    for payload_list in payload_lists:
+        if not os.path.isfile(payload_list):
+            print(f"{payload_list}: not built, skipped")
             continue
-        for name in sorted(os.listdir(folder)):
-            if not name.lower().endswith((".exe", ".dll")):
-                continue
+        for path in payload_modules(payload_list):
             checked += 1
-            for dll, function in imports(objdump, os.path.join(folder, name)):
-                if dll in LATE_DLLS or function in LATE_FUNCTIONS.get(dll, ()):
-                    bad.append(f"{folder}/{name}: {dll} {function}")
-    for line in bad:
-        print("imported at load time, must be bound at run time:", line)
+            for dll, function in imports(objdump, path):
+                if function in RUNTIME.get(dll, ()):
+                    continue
+                since = LATE_DLLS.get(dll) or NEWER_FUNCTIONS.get(dll, {}).get(function)
+                if since:
+                    bad.append(f"imported at load time, must be bound at run time: {path}: "
+                               f"{dll} {function} ({since})")
     print(f"{checked} modules checked")
-    return 1 if bad or not checked else 0
+    if not checked:
+        bad.append("no module found")
+    return bad
+
+
+def source_files(root):
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = [name for name in subfolders if name not in NOT_INSTALLED]
+        for name in files:
+            if name.endswith((".c", ".cpp", ".h")):
+                yield os.path.join(folder, name)
+
+
+def direct_call_pattern():
+    names = {name for functions in NEWER_FUNCTIONS.values() for name in functions}
+    names |= {name for functions in RUNTIME.values() for name in functions}
+    # An "A" function is also called through its macro without the suffix.
+    stems = sorted({name[:-1] if name.endswith("A") else name for name in names})
+    return re.compile(r"\b(" + "|".join(map(re.escape, stems)) + r")A?\s*\(")
+
+
+def source_faults(root):
+    bad = []
+    direct_call = direct_call_pattern()
+    for path in source_files(root):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                code = LINE_COMMENT.sub("", line)
+                where = f"{os.path.relpath(path, root)}:{number}"
+                if LITERAL_LOAD.search(code):
+                    bad.append(f"library loaded by a name written into the call (use LoadSystemLibrary or a "
+                               f"full path): {where}: {line.strip()}")
+                match = direct_call.search(code)
+                if match:
+                    bad.append(f"called directly, must be bound at run time: {where}: {match.group(0)}")
+    return bad
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    objdump, root, payload_lists = sys.argv[1], sys.argv[2], sys.argv[3:]
+    bad = import_faults(objdump, payload_lists) + source_faults(root)
+    for line in bad:
+        print(line)
+    return 1 if bad else 0
 
 
 if __name__ == "__main__":

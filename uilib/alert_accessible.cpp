@@ -8,9 +8,22 @@
 #include <new>
 
 #include "alert_state.h"
+#include "support/system_function.h"
 
 namespace vd::ui {
 namespace {
+
+// Active Accessibility came with Windows 98 and 2000: older systems have no
+// one to ask the alert for its object, and the alert answers nothing.
+using ObjectFromWindow = HRESULT(STDAPICALLTYPE*)(HWND, DWORD, REFIID, void**);
+using ResultFromObject = LRESULT(STDAPICALLTYPE*)(REFIID, WPARAM, LPUNKNOWN);
+
+HRESULT AccessibleParentOf(HWND window, IDispatch** parent) {
+    static const auto objectFromWindow = SystemFunctionAs<ObjectFromWindow>("oleacc.dll", "AccessibleObjectFromWindow");
+    if (!objectFromWindow) return E_NOTIMPL;
+    return objectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch, reinterpret_cast<void**>(parent));
+}
+
 
 BSTR BstrOf(const std::string& text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
@@ -63,8 +76,7 @@ public:
     // IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         if (!parent) return E_POINTER;
-        return AccessibleObjectFromWindow(window_, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
-                                          reinterpret_cast<void**>(parent));
+        return AccessibleParentOf(window_, parent);
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
         if (!count) return E_POINTER;
@@ -275,10 +287,11 @@ private:
 }  // namespace
 
 LRESULT AnswerAccessibilityRequest(HWND window, WPARAM flags, LPARAM objectId) {
-    if (static_cast<LONG>(objectId) != static_cast<LONG>(OBJID_CLIENT)) return 0;
+    static const auto resultFromObject = SystemFunctionAs<ResultFromObject>("oleacc.dll", "LresultFromObject");
+    if (!resultFromObject || static_cast<LONG>(objectId) != static_cast<LONG>(OBJID_CLIENT)) return 0;
     auto* object = new (std::nothrow) AlertAccessible(window);
     if (!object) return 0;
-    const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, object);
+    const LRESULT result = resultFromObject(__uuidof(IAccessible), flags, object);
     object->Release();
     // A failure (COM not started on this thread) leaves the request to the system's proxy.
     return FAILED(static_cast<HRESULT>(result)) ? 0 : result;

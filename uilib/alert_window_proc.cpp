@@ -9,6 +9,7 @@
 #include "module.h"
 #include "support/message_origin.h"
 #include "support/dpi.h"
+#include "support/system_function.h"
 
 namespace vd::ui {
 namespace {
@@ -201,7 +202,10 @@ void SelectAlertLink(HWND window, AlertWindowState* s, int index) {
     InvalidateLink(window, s, s->selected);
     s->selected = index;
     InvalidateLink(window, s, index);
-    if (index >= 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, index + 1);
+    // Windows 95 and NT 4 have no accessibility events to raise.
+    using NotifyEvent = void(WINAPI*)(DWORD, HWND, LONG, LONG);
+    static const auto notifyEvent = SystemFunctionAs<NotifyEvent>("user32.dll", "NotifyWinEvent");
+    if (index >= 0 && notifyEvent) notifyEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, index + 1);
 }
 
 AlertWindowState* StateOf(HWND window) {

@@ -5,6 +5,7 @@
 #include "alert_state.h"
 #include "interfaces/vduilib.h"
 #include "support/message_origin.h"
+#include "support/system_function.h"
 
 #ifndef _WIN64
 // The records' 32-bit layout, which callers built elsewhere rely on.
@@ -57,7 +58,7 @@ DWORD RegisterAlertClass() {
 
 DWORD RegisterRichEditClass() {
     if (ClassExists(VDUI_RICHEDIT_CLASS)) return 0;
-    if (!g_richEdit) g_richEdit = LoadLibraryA("riched32.dll");
+    if (!g_richEdit) g_richEdit = LoadSystemLibrary("riched32.dll");
     if (!g_richEdit) return GetLastError();
     WNDCLASSA wc;
     if (!GetClassInfoA(nullptr, "RICHEDIT", &wc)) return GetLastError();

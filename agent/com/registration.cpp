@@ -1,13 +1,13 @@
 #include "agent_features.h"
 
 #include <olectl.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "agent_object.h"
 #include "support/com_server.h"
+#include "support/key_removal.h"
 #include "support/owners.h"
 #include "interfaces/suite_classes.h"
 
@@ -44,8 +44,8 @@ struct AppIdPaths {
 
 void DeleteAgentKeys(const AppIdPaths& paths) {
     UnregisterClass(kAgentClass);
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.appIdKey);
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, paths.programKey);
+    RemoveKeyTreeWithoutFollowing(HKEY_CLASSES_ROOT, paths.appIdKey);
+    RemoveKeyTreeWithoutFollowing(HKEY_CLASSES_ROOT, paths.programKey);
 }
 
 HRESULT WriteAgentKeys(const AppIdPaths& paths) {

@@ -85,7 +85,9 @@ TEST_F(AgentStopProgramTest, EndsTheAgentInEveryPhaseOfItsStart) {
         DWORD agentExit = STILL_ACTIVE;
         GetExitCodeProcess(agent_.get(), &agentExit);
         EXPECT_EQ(agentExit, 0u);
-        EXPECT_TRUE(SessionProcessesNamed("VdAgent.exe").empty());
+        std::vector<DWORD> agents;
+        EXPECT_EQ(SessionProcessesNamed("VdAgent.exe", &agents), 0u);
+        EXPECT_TRUE(agents.empty());
         EXPECT_EQ(FindWindowA(VDWOW_WINDOW_CLASS, nullptr), nullptr);
         // A stop during the start-up skips the update engine's start too.
         EXPECT_TRUE(suite_.Calls("VdUpdate.exe").empty());

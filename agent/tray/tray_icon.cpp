@@ -6,16 +6,13 @@
 #include <cstring>
 
 #include "support/dpi.h"
+#include "support/system_function.h"
 
 namespace vd::tray {
 
 void TrayIcon::DetectShell() {
     if (shell_) return;
-    char path[MAX_PATH];
-    const UINT n = GetSystemDirectoryA(path, MAX_PATH - 16);
-    if (n == 0 || n >= MAX_PATH - 16) return;
-    strcat(path, "\\SHELL32.DLL");
-    shell_.reset(LoadLibraryA(path));
+    shell_.reset(LoadSystemLibrary("shell32.dll"));
     if (!shell_) return;
     auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
         reinterpret_cast<void*>(GetProcAddress(shell_.get(), "DllGetVersion")));

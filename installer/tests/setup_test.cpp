@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "interfaces/agent_window.h"
 #include "interfaces/suite_classes.h"
+#include "legacy/tests/old_agent_stand_in.h"
 #include "support/data_folders.h"
 #include "support/key_removal.h"
 #include "support/owners.h"
@@ -145,7 +147,10 @@ void RunSetup() {
     EXPECT_EQ(exitCode, 0u);
 }
 
-bool AgentProcessRuns() { return !vd::SessionProcessesNamed("VdAgent.exe").empty(); }
+bool AgentProcessRuns() {
+    std::vector<DWORD> ids;
+    return vd::SessionProcessesNamed("VdAgent.exe", &ids) == 0 && !ids.empty();
+}
 
 // Ends the agent that Setup started, through its own shutdown: when VdStop
 // reports success, the agent's process is gone, whatever phase of its start
@@ -156,6 +161,81 @@ void StopAgent() {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(AgentProcessRuns());
 }
+
+// A program named like the agent that never answers its class and never
+// ends on its own: VdStop waits for it in vain.
+class StuckAgent {
+public:
+    StuckAgent() {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        folder_ = std::string(temp) + "VdStuckAgent";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        const std::string program = folder_ + "\\VdAgent.exe";
+        CopyFileA((BinDir() + "\\VdOldAgentStandIn.exe").c_str(), program.c_str(), FALSE);
+        process_ = StartProcess("\"" + program + "\"");
+        window_ = WaitForWindow(vd::legacy::testing::kOldAgentWindow, vd::legacy::testing::kOldAgentWindow, 10000);
+    }
+    ~StuckAgent() {
+        if (window_) PostMessageA(window_, vd::legacy::testing::kOldAgentQuitMessage, 0, 0);
+        if (process_) WaitForSingleObject(process_.get(), 10000);
+        DeleteFileA((folder_ + "\\VdAgent.exe").c_str());
+        RemoveDirectoryA(folder_.c_str());
+    }
+    bool runs() const { return process_ && window_; }
+
+private:
+    std::string folder_;
+    vd::Handle process_;
+    HWND window_ = nullptr;
+};
+
+// The list of files and folders deleted at the next start, kept as it was
+// before the test and put back after it: the test prefix never restarts.
+class PendingRenames {
+public:
+    PendingRenames() : before_(Read()) {}
+    ~PendingRenames() {
+        vd::RegKey session;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, session.receive()) != ERROR_SUCCESS)
+            return;
+        if (before_.empty())
+            RegDeleteValueW(session.get(), kValue);
+        else
+            RegSetValueExW(session.get(), kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(before_.data()),
+                           DWORD(before_.size() * sizeof(wchar_t)));
+    }
+    // Whether `path` is now listed for deletion (as "\??\<path>", a folder
+    // with or without its closing backslash, and an empty target).
+    bool ListsDeletionOf(const std::string& path) const {
+        const std::wstring list = Read(), name = L"\\??\\" + std::wstring(path.begin(), path.end());
+        for (const std::wstring& entry : {name, name + L"\\"})
+            if (list.find(entry + std::wstring(2, L'\0')) != std::wstring::npos) return true;
+        return false;
+    }
+    // The list, one entry a line, for a failure's message.
+    static std::string Text() {
+        std::string text;
+        for (wchar_t c : Read()) text += c ? char(c) : '\n';
+        return text;
+    }
+
+private:
+    static constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+    static constexpr wchar_t kValue[] = L"PendingFileRenameOperations";
+    static std::wstring Read() {
+        vd::RegKey session;
+        DWORD size = 0;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, session.receive()) !=
+                ERROR_SUCCESS ||
+            RegQueryValueExW(session.get(), kValue, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+            return std::wstring();
+        std::wstring list(size / sizeof(wchar_t), L'\0');
+        RegQueryValueExW(session.get(), kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&list[0]), &size);
+        return list;
+    }
+    std::wstring before_;
+};
 
 // The files left under `dir`, relative to it.
 void ListFiles(const std::string& dir, const std::string& relative, std::vector<std::string>* files) {
@@ -227,6 +307,19 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     EXPECT_EQ(AutoCheck(), 1u);
     EXPECT_TRUE(Exists(dir + "\\VdReg.exe"));
 
+    // An agent that cannot be ended keeps its files open: Setup changes
+    // nothing, says so and ends with 4, rather than leave a suite half old,
+    // half new.
+    {
+        StuckAgent stuck;
+        ASSERT_TRUE(stuck.runs());
+        ASSERT_TRUE(DeleteFileA((dir + "\\VdReg.exe").c_str()));
+        DWORD exitCode = 0;
+        ASSERT_TRUE(RunProcess("\"" + SetupProgram() + "\" /S", kSetupMs, &exitCode));
+        EXPECT_EQ(exitCode, 4u);
+        EXPECT_FALSE(Exists(dir + "\\VdReg.exe")) << "Setup wrote over a suite it could not end";
+    }
+
     // A damaged setting is repaired by the next Setup.
     const BYTE junk[] = {'V', 'D', 'R', 'G', 1, 0, 0};
     vd::RegKey update;
@@ -268,15 +361,28 @@ TEST_F(SetupTest, InstallsRunsUpgradesInPlaceAndUninstallsWithoutTrace) {
     RunSetup();
     EXPECT_EQ(AutoCheck(), 3u);
 
-    // Right after Setup, while its agent is still starting. The uninstaller
-    // copies itself away and runs from there: wait for its own file to go.
+    // Right after Setup, while its agent is still starting, and with a file
+    // of the suite in use: it goes at the next restart, and the folder after
+    // it. The uninstaller copies itself away and runs from there: wait for
+    // its own file to go.
+    PendingRenames pending;
+    const std::string inUse = dir + "\\vdbastn.adf";
+    vd::Handle held(CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     DWORD exitCode = 1;
     ASSERT_TRUE(RunProcess("\"" + dir + "\\Uninstall.exe\" /S", kSetupMs, &exitCode));
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }, 60000)) << dir << " is still there";
+    // Its last step: the folder, kept by the file in use, goes after it.
+    EXPECT_TRUE(WaitFor([&] { return pending.ListsDeletionOf(dir); }, 20000))
+        << "the folder stays after the restart:\n" << pending.Text();
     EXPECT_FALSE(AgentProcessRuns());
     std::vector<std::string> left;
     ListFiles(dir, "", &left);
-    EXPECT_EQ(left, std::vector<std::string>{"App\\kdr.adf"}) << "every file of the suite goes";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"App\\kdr.adf", "vdbastn.adf"})) << "every file of the suite goes";
+    EXPECT_TRUE(pending.ListsDeletionOf(inUse));
+    held.reset();
+    DeleteFileA(inUse.c_str());
     DeleteFileA(foreign.c_str());
     RemoveDirectoryA((dir + "\\App").c_str());
     RemoveDirectoryA(dir.c_str());

@@ -10,6 +10,8 @@
 
 #include "legacy/tests/legacy_fixture.h"
 #include "legacy/tests/old_agent_stand_in.h"
+#include "support/key_removal.h"
+#include "support/result_log.h"
 #include "support/testing/testkit.h"
 
 namespace vd::legacy {
@@ -26,6 +28,7 @@ constexpr WORD kServersInf = 204;
 constexpr WORD kShutDownInf = 205;
 constexpr WORD kLinkedTreeInf = 206;
 const char kTestKey[] = "Software\\VdLegacyTest";
+const char kLinkTarget[] = "Software\\VdLegacyTestLinkTarget";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 void SetString(const std::string& key, const char* name, const char* value) {
@@ -49,7 +52,8 @@ protected:
         ASSERT_TRUE(module_);
     }
     void TearDown() override {
-        SHDeleteKeyA(HKEY_LOCAL_MACHINE, kTestKey);
+        RemoveKeyTreeWithoutFollowing(HKEY_LOCAL_MACHINE, kTestKey);
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, kLinkTarget);
         for (const char* name : {"VdLegacyTestOther", "VdLegacyTestOurs"})
             SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + name).c_str());
     }
@@ -73,6 +77,8 @@ TEST_F(InfUninstallerTest, OperationsRemoveWhatTheDescriptionNamesAndNothingElse
     SetString(values, "Gone", "1");
     SetString(values, "Kept", "1");
     SetString(std::string(kTestKey) + "\\Tree\\Sub", "x", "1");
+    SetString(kLinkTarget, "kept", "1");
+    vd::testing::PlantRegistryLink(std::string(kTestKey) + "\\Tree\\Sub\\Link", kLinkTarget);
     SetString(std::string(kUninstallKey) + "VdLegacyTestOther", "DisplayName", "Agent Tools");
     SetString(std::string(kUninstallKey) + "VdLegacyTestOurs", "DisplayName", "Agent 3.1");
     SetString(std::string(kUninstallKey) + "VdLegacyTestOurs", "Publisher", "VandrelNet");
@@ -103,6 +109,7 @@ TEST_F(InfUninstallerTest, OperationsRemoveWhatTheDescriptionNamesAndNothingElse
     EXPECT_FALSE(ValueExists(values, "Gone"));
     EXPECT_TRUE(ValueExists(values, "Kept"));
     EXPECT_FALSE(KeyExists(std::string(kTestKey) + "\\Tree"));
+    EXPECT_TRUE(ValueExists(kLinkTarget, "kept")) << "a link planted in the tree led the removal to its target";
     EXPECT_TRUE(KeyExists(std::string(kUninstallKey) + "VdLegacyTestOther")) << "another product's entry";
     EXPECT_FALSE(KeyExists(std::string(kUninstallKey) + "VdLegacyTestOurs"));
     EXPECT_TRUE(testing::PendingDeletions().empty() ||
@@ -165,16 +172,24 @@ TEST_F(InfUninstallerTest, TheTemporaryCopyOfTheDescriptionIsDeleted) {
     EXPECT_EQ(before, count());
 }
 
-TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLong) {
-    const std::string servers = scratch_.Path("Servers");
-    CreateDirectoryA(servers.c_str(), nullptr);
+void CopyRecordingServers(const std::string& folder) {
+    MakeFile(folder + "\\readme.txt");
     ASSERT_TRUE(CopyFileA((vd::testing::BinDir() + "\\legacy_test_module.dll").c_str(),
-                          (servers + "\\oldsrv.dll").c_str(), FALSE));
+                          (folder + "\\oldsrv.dll").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((vd::testing::BinDir() + "\\VdRecorder.exe").c_str(),
-                          (servers + "\\oldagent.exe").c_str(), FALSE));
+                          (folder + "\\oldagent.exe").c_str(), FALSE));
+}
+
+TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLong) {
+    // Only the maker's folder holds code the agent may run; the same servers
+    // elsewhere are refused.
+    const std::string ours = testing::SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VandrelNet\\VdLegacyTest";
+    vd::testing::RemoveTree(ours);
+    const std::string servers = ours + "\\Servers", planted = scratch_.Path("Servers");
+    CopyRecordingServers(servers);
+    CopyRecordingServers(planted);
     ASSERT_TRUE(CopyFileA((vd::testing::BinDir() + "\\VdOldAgentStandIn.exe").c_str(),
                           (servers + "\\hung.exe").c_str(), FALSE));
-    MakeFile(servers + "\\readme.txt");
 
     InfUninstaller::Options options;
     options.unregisterWaitMs = 1500;
@@ -188,6 +203,11 @@ TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLon
               testing::RecordedCalls(servers + "\\oldsrv.dll"));
     EXPECT_EQ(std::vector<std::string>{"\"" + servers + "\\oldagent.exe\" -unregserver"},
               testing::RecordedCalls(servers + "\\oldagent.exe"));
+    for (const char* name : {"\\oldsrv.dll", "\\oldagent.exe"}) {
+        EXPECT_TRUE(testing::RecordedCalls(planted + name).empty()) << name;
+        EXPECT_TRUE(vd::testing::ResultLogContains(
+            kAgentLogCategory, "Old server not unregistered: not a trusted program or library: " + planted + name));
+    }
     HWND hung = FindWindowA(testing::kOldAgentWindow, testing::kOldAgentWindow);
     EXPECT_NE(nullptr, hung) << "the hung server still runs";
     EXPECT_GE(elapsed, 1400u);
@@ -199,6 +219,7 @@ TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLon
         PostMessageA(hung, testing::kOldAgentQuitMessage, 0, 0);
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), 10000));
     }
+    vd::testing::RemoveTree(ours);
 }
 
 TEST_F(InfUninstallerTest, ShutDownClosesTheOldAgentsWindowFirst) {

@@ -1,10 +1,14 @@
 // VdDialogPoke.exe: clicks a control of a dialog another program shows, for
 // the demo and screenshots.
 //   VdDialogPoke "<dialog title>" <control id> [<control id to click>...]
+//   VdDialogPoke --close <window class>
 // Waits up to 10 s for a visible top-level window of that title ("*": any
 // title) that has the control, then clicks each further control in turn: a skinned push button
 // gets its command (it lets go of a click when the pointer is elsewhere),
-// any other button a BM_CLICK. Exit code 0 when the dialog was found.
+// any other button a BM_CLICK. With --close, waits as long for a visible
+// top-level window of that class and closes that one window (WM_CLOSE), so a
+// script ends the program it started without touching others of the same
+// name. Exit code 0 when the window was found.
 #include <windows.h>
 
 #include <cstdlib>
@@ -45,8 +49,22 @@ void Click(HWND dialog, int control) {
 
 }  // namespace
 
+HWND WaitForVisibleWindowOfClass(const char* className) {
+    for (int i = 0; i < 100; ++i) {
+        for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
+             window = FindWindowExA(nullptr, window, className, nullptr))
+            if (IsWindowVisible(window)) return window;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    if (strcmp(argv[1], "--close") == 0) {
+        HWND window = WaitForVisibleWindowOfClass(argv[2]);
+        return window && PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
     Find find{argv[1], atoi(argv[2]), nullptr};
     for (int i = 0; i < 100 && !find.found; ++i) {
         EnumWindows(Match, reinterpret_cast<LPARAM>(&find));

@@ -252,4 +252,24 @@ TEST_F(SuiteKeys, RemovalNeverFollowsARegistryLink) {
     ExpectVictimWhole();
 }
 
+// A tree goes with its real subkeys; a link anywhere below goes as a link,
+// and a path through a link is refused.
+TEST_F(SuiteKeys, TreeRemovalDeletesLinksAsLinks) {
+    const std::string tree = "SOFTWARE\\VandrelNet\\Agent\\Apps\\app";
+    DWORD value = 1;
+    for (const char* sub : {"\\WoW", "\\WoW\\Deeper", "\\Other"})
+        ASSERT_EQ(vd::WriteSetting(HKEY_LOCAL_MACHINE, (tree + sub).c_str(), "v", REG_DWORD, &value, sizeof(value), 0),
+                  ERROR_SUCCESS);
+    vd::testing::PlantRegistryLink(tree + "\\WoW\\Deeper\\Link", kVictim);
+    vd::testing::PlantRegistryLink(tree + "\\Link", kVictim);
+
+    EXPECT_EQ(vd::RemoveKeyTreeWithoutFollowing(HKEY_LOCAL_MACHINE, tree + "\\Link"), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(vd::RemoveKeyTreeWithoutFollowing(HKEY_LOCAL_MACHINE, tree + "\\Link\\Sub"), ERROR_BAD_PATHNAME);
+    ExpectVictimWhole();
+    EXPECT_EQ(vd::RemoveKeyTreeWithoutFollowing(HKEY_LOCAL_MACHINE, tree), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(tree));
+    ExpectVictimWhole();
+    EXPECT_EQ(vd::RemoveKeyTreeWithoutFollowing(HKEY_LOCAL_MACHINE, tree), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace

@@ -126,6 +126,27 @@ TEST_F(TrustedPaths, FilesOnlyOnAFixedLocalDrive) {
     EXPECT_FALSE(vd::IsLocalFilePath(nullptr));
 }
 
+// Where GetLongPathNameA is missing, the folders' listings give the same.
+TEST_F(TrustedPaths, LongFormFromTheFoldersListings) {
+    struct Row { std::string path; std::string expected; };
+    const Row rows[] = {
+        {ShortForm(file_), file_},
+        {file_, file_},
+        {ShortForm(folder_) + "\\", folder_ + "\\"},
+        {folder_ + "\\Missing.exe", ""},
+        {folder_ + "\\*.exe", ""},
+        {"C:\\", "C:\\"},
+        {"\\\\127.0.0.1\\share\\x.exe", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.expected, vd::LongPathFromListings(row.path));
+        // The system's own function agrees on the local paths it takes.
+        if (row.path[1] == ':' && row.path.find('*') == std::string::npos)
+            EXPECT_EQ(row.expected, vd::LongPathName(row.path));
+    }
+}
+
 TEST_F(TrustedPaths, InsideAFolderInAnySpelling) {
     struct Row { std::string path; std::string folder; bool expected; };
     const Row rows[] = {

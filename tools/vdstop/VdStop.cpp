@@ -7,7 +7,9 @@
 //   VdStop [SECONDS]     (default 20)
 //
 // Exit code 0 when no agent runs any more (also when none ran), 1 when an
-// agent did not end in time or refused, 2 on a bad argument.
+// agent did not end in time or refused, 2 on a bad argument, 3 when the
+// system's process list cannot be read (then nothing is known, and nothing
+// is asked).
 #include <windows.h>
 #include <objbase.h>
 
@@ -30,13 +32,16 @@ constexpr DWORD kPollMs = 250;
 struct AgentProcesses {
     std::vector<vd::Handle> handles;
     DWORD firstId = 0;
+    DWORD listError = 0;  // the process list could not be read
 };
 
 // The agent processes that run now; one that cannot be opened any more has
 // ended.
 AgentProcesses RunningAgents() {
     AgentProcesses agents;
-    for (DWORD id : vd::SessionProcessesNamed(kAgentProgram)) {
+    std::vector<DWORD> ids;
+    if ((agents.listError = vd::SessionProcessesNamed(kAgentProgram, &ids)) != 0) return agents;
+    for (DWORD id : ids) {
         vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
         if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
         if (agents.handles.empty()) agents.firstId = id;
@@ -78,6 +83,11 @@ int main(int argc, char** argv) {
     bool seen = false;
     for (;;) {
         const AgentProcesses agents = RunningAgents();
+        if (agents.listError) {
+            fprintf(stderr, "VdStop: the running programs cannot be listed (error %lu); the agent may still run\n",
+                    static_cast<unsigned long>(agents.listError));
+            return 3;
+        }
         if (agents.handles.empty()) {
             puts(seen ? "VdStop: the agent has ended" : "VdStop: no agent runs");
             return 0;

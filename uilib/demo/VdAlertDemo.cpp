@@ -120,12 +120,22 @@ DWORD ShowDemoDialog() {
     return 0;
 }
 
-std::string DefaultSound() {
+std::string ProgramPath() {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return "";
-    std::string sound(path, n);
-    return sound.substr(0, sound.rfind('.')) + ".wav";
+    return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
+}
+
+std::string DefaultSound() {
+    const std::string program = ProgramPath();
+    return program.empty() ? program : program.substr(0, program.rfind('.')) + ".wav";
+}
+
+// The UI library beside the program, never one the search path finds first.
+HMODULE LoadUiLibrary() {
+    const std::string program = ProgramPath();
+    const size_t slash = program.rfind('\\');
+    return slash == std::string::npos ? nullptr : LoadLibraryA((program.substr(0, slash) + "\\VduiLib.dll").c_str());
 }
 
 }  // namespace
@@ -142,7 +152,7 @@ int main(int argc, char** argv) {
         else if (arg == "all" || arg == "dialog") mode = arg;
         else { fprintf(stderr, "usage: VdAlertDemo [all | alert <1|2|3> | dialog] [--seconds N] [--sound FILE]\n"); return 2; }
     }
-    vd::Library dll(LoadLibraryA("VdUILib.dll"));
+    vd::Library dll(LoadUiLibrary());
     Bindings bound;
     if (dll) {
         bound.init = reinterpret_cast<PFN_InitVduilib>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "InitVduilib")));

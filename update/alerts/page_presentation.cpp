@@ -6,6 +6,7 @@
 #include "interfaces/html_host.h"
 #include "interfaces/suite_classes.h"
 #include "support/owners.h"
+#include "support/system_function.h"
 #include "support/resource_module.h"
 #include "support/wide_text.h"
 #include "update/alerts/alert_rules.h"
@@ -71,10 +72,15 @@ bool NeedsAssociationLookup() {
 int StartBrowserByAssociation(const std::string& url) {
     UpdateLogLine("Calling FindAssociation and ShellExecute on URL directly.");
     const std::string scheme = url.substr(0, url.find(':'));
+    // The shell's utility library of Internet Explorer 5: older systems
+    // have no association lookup, and the browser is then not started.
+    using AssocQueryString = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCSTR, LPCSTR, LPSTR, DWORD*);
+    static const auto assocQueryString = SystemFunctionAs<AssocQueryString>("shlwapi.dll", "AssocQueryStringA");
     char program[501] = "";
     DWORD size = sizeof(program) - 1;
-    if (FAILED(AssocQueryStringA(ASSOCF_NOTRUNCATE | ASSOCF_VERIFY, ASSOCSTR_EXECUTABLE, scheme.c_str(), "open",
-                                 program, &size))) {
+    if (!assocQueryString ||
+        FAILED(assocQueryString(ASSOCF_NOTRUNCATE | ASSOCF_VERIFY, ASSOCSTR_EXECUTABLE, scheme.c_str(), "open",
+                                program, &size))) {
         UpdateLogLine("FindAssociation failed...");
         return 0;
     }

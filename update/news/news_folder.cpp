@@ -6,24 +6,13 @@
 #include "support/data_folders.h"
 #include "support/owners.h"
 #include "support/settings.h"
-#include "support/system_function.h"
+#include "support/trusted_paths.h"
 #include "update/news/news_entry.h"
 #include "update/update_log.h"
 
 namespace vd {
 
 namespace {
-
-// The long form of an existing path; empty when it cannot be found (or on
-// Windows 95 and NT 4, which lack the function).
-std::string LongForm(const std::string& path) {
-    using GetLongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
-    static const auto getLongPathName = SystemFunctionAs<GetLongPathName>("kernel32.dll", "GetLongPathNameA");
-    char text[MAX_PATH];
-    if (!getLongPathName) return std::string();
-    const DWORD length = getLongPathName(path.c_str(), text, sizeof(text));
-    return length && length < sizeof(text) ? text : std::string();
-}
 
 std::string ShortForm(const std::string& path) {
     char text[MAX_PATH];
@@ -37,7 +26,7 @@ std::string NewsFilePath(const char* file, const std::vector<std::string>& folde
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(file, sizeof(full), full, nullptr);
     if (!length || length >= sizeof(full)) return std::string();
-    for (const std::string& form : {std::string(full), LongForm(full), ShortForm(full)})
+    for (const std::string& form : {std::string(full), LongPathName(full), ShortForm(full)})
         for (const std::string& folder : folders)
             if (!form.empty() && !folder.empty() && news::IsFileInFolder(form, folder)) return full;
     return std::string();

@@ -8,6 +8,7 @@
 #include "support/resource_module.h"
 #include "support/security.h"
 #include "support/settings.h"
+#include "support/system_function.h"
 #include "support/wide_text.h"
 #include "update/update_log.h"
 
@@ -109,10 +110,7 @@ ComPtr<ITask> ActivateTask(ITaskScheduler* scheduler, const std::string& name, H
 // The "domain\user" (or the user) that owns this process; false when unknown.
 // The token functions are bound at run time: the 9x family has none.
 bool ProcessUser(std::string* domain, std::string* user) {
-    char system[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
-    if (!length || length >= MAX_PATH - 16) return false;
-    Library advapi(LoadLibraryA((std::string(system) + "\\advapi32.dll").c_str()));
+    Library advapi(LoadSystemLibrary("advapi32.dll"));
     if (!advapi) return false;
     using OpenTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE*);
     using TokenInfoFn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, void*, DWORD, DWORD*);
