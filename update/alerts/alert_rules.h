@@ -52,6 +52,9 @@ std::vector<ServerLink> AlertLinks(const TagReader& tag, bool newFormat);
 
 // Link identifiers of the old format.
 enum : int32_t { kLinkMoreDetails = 1000, kLinkShowUpdate = 5002, kLinkClose = 5003, kLinkRemindLater = 5004 };
+// What the alert window reports when the user dismisses it with Esc: no
+// link's identifier, whatever the answer's links are.
+constexpr int32_t kLinkDismissed = INT32_MIN;
 
 // An alert's body goes to a rich edit control as rich text: every body, one
 // starting with "{\rtf" too, is wrapped as such, its "\", "{" and "}"
@@ -95,7 +98,7 @@ enum class UpdateLinkAction {
     RemindLater,  // 5004 without a URL
     ShowUpdate,   // 5002 without a URL
     MoreDetails,  // 1000 without a URL
-    Close,        // any other identifier without a URL
+    Close,        // any other identifier without a URL, and a dismissed alert
 };
 UpdateLinkAction ActionOfUpdateLink(const std::string& actionUrl, int32_t id);
 
