@@ -1,5 +1,7 @@
 #include "splash_dialog.h"
 
+#include <vector>
+
 #include "interfaces/splash_screen.h"
 #include "splash_facts.h"
 #include "splash_rows.h"
@@ -40,6 +42,11 @@ struct Splash {
     GdiObject font;
     int dpi = kBaseDpi;
     POINT anchor = {};  // the title's place in the template, at 96 dpi
+    struct Text {
+        int id;
+        SIZE size;  // the template's, at 96 dpi
+    };
+    std::vector<Text> texts{};  // the labels and status lines
 };
 
 // A picture's size at the splash's density.
@@ -63,8 +70,24 @@ RECT ControlRect(HWND dialog, int id) {
     return rect;
 }
 
-void MoveControl(HWND dialog, int id, int x, int y) {
-    SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Notes the text controls' sizes at 96 dpi: the template's dialog units are
+// at the density the splash starts at, and a later one scales them.
+void NoteTextSizes(HWND dialog, Splash& splash) {
+    std::vector<int> ids = {VD_SPLASH_TITLE, VD_SPLASH_PICTURE_LABEL, VD_SPLASH_STATUS_LABEL};
+    for (const RowSpec& row : kRows) ids.push_back(row.textControl);
+    for (int id : ids) {
+        const RECT r = ControlRect(dialog, id);
+        splash.texts.push_back({id, SIZE{MulDiv(r.right - r.left, kBaseDpi, splash.dpi),
+                                         MulDiv(r.bottom - r.top, kBaseDpi, splash.dpi)}});
+    }
+}
+
+// A text control at (x, y), its size at the splash's density.
+void PlaceText(HWND dialog, const Splash& splash, int id, int x, int y) {
+    for (const Splash::Text& text : splash.texts)
+        if (text.id == id)
+            SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, Scale(text.size.cx, splash.dpi),
+                         Scale(text.size.cy, splash.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Bold Arial, -((2 x 96) / 100 + 10) = -11 units high at 96 dpi and scaled
@@ -121,9 +144,9 @@ void PlaceControls(HWND dialog, const Splash& splash) {
     const int dpi = splash.dpi;
     const int left = Scale(splash.anchor.x + 33, dpi), top = Scale(splash.anchor.y, dpi);
     const int pictureTop = top + Scale(74, dpi), statusTop = top + Scale(124, dpi);
-    MoveControl(dialog, VD_SPLASH_TITLE, left, top + Scale(28, dpi));
-    MoveControl(dialog, VD_SPLASH_PICTURE_LABEL, left, pictureTop);
-    MoveControl(dialog, VD_SPLASH_STATUS_LABEL, left, statusTop);
+    PlaceText(dialog, splash, VD_SPLASH_TITLE, left, top + Scale(28, dpi));
+    PlaceText(dialog, splash, VD_SPLASH_PICTURE_LABEL, left, pictureTop);
+    PlaceText(dialog, splash, VD_SPLASH_STATUS_LABEL, left, statusTop);
     int pictureX = left, textY = statusTop;
     for (int row = 0; row < kRowCount; ++row) {
         const Row& r = splash.rows[row];
@@ -135,7 +158,7 @@ void PlaceControls(HWND dialog, const Splash& splash) {
         textY += Scale(kTextStep, dpi);
         const SIZE size = BitmapSize(r.picture.get(), dpi);
         SetWindowPos(picture, nullptr, pictureX, pictureTop, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        MoveControl(dialog, kRows[row].textControl, left, textY);
+        PlaceText(dialog, splash, kRows[row].textControl, left, textY);
     }
 }
 
@@ -192,6 +215,7 @@ INT_PTR OnInitDialog(HWND dialog, Splash* splash) {
     // The template's dialog units are already at the screen's density.
     const RECT title = ControlRect(dialog, VD_SPLASH_TITLE);
     splash->anchor = POINT{MulDiv(title.left, kBaseDpi, splash->dpi), MulDiv(title.top, kBaseDpi, splash->dpi)};
+    NoteTextSizes(dialog, *splash);
     ApplySplashFont(dialog, *splash);
     CentreOnWorkArea(dialog, WindowSize(dialog, *splash));
     PlaceControls(dialog, *splash);

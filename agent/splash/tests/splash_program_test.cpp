@@ -153,7 +153,7 @@ TEST_F(SplashProgramTest, FollowsADensityChange) {
     const SIZE client = ClientSize(splash);
     RECT window{};
     GetWindowRect(splash, &window);
-    const RECT title = PlaceIn(splash, VD_SPLASH_TITLE);
+    const RECT title = PlaceIn(splash, VD_SPLASH_TITLE), status = PlaceIn(splash, kTexts[0]);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutA(splash, WM_DPICHANGED, MAKEWPARAM(144, 144), 0x1234, SMTO_ABORTIFHUNG, 5000,
                                     &answer));
@@ -170,6 +170,9 @@ TEST_F(SplashProgramTest, FollowsADensityChange) {
     EXPECT_EQ(MulDiv(63, 3, 2), second.left - first.left);
     EXPECT_EQ(MulDiv(16, 3, 2), PlaceIn(splash, kTexts[1]).top - PlaceIn(splash, kTexts[0]).top);
     EXPECT_EQ(MulDiv(title.left, 3, 2), PlaceIn(splash, VD_SPLASH_TITLE).left);
+    const RECT line = PlaceIn(splash, kTexts[0]);  // room for the larger text
+    EXPECT_EQ(MulDiv(status.right - status.left, 3, 2), line.right - line.left);
+    EXPECT_EQ(MulDiv(status.bottom - status.top, 3, 2), line.bottom - line.top);
 }
 
 TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {
