@@ -47,7 +47,11 @@ typedef struct AlertWindowParamsEx {
 } AlertWindowParamsEx;
 
 /* Called on the alert's thread with the clicked link's id and the caller's
- * value; returning 1 closes the alert, anything else leaves it open. */
+ * value; returning 1 closes the alert, anything else leaves it open. Esc on
+ * an alert the user switched to calls it with ALERT_LINK_DISMISSED (an id no
+ * link may carry): the owner ends what the alert was for and returns 1, as
+ * for its own close link. */
+#define ALERT_LINK_DISMISSED ((LONG)(-2147483647L - 1))
 typedef LONG (WINAPI* AlertLinkCallback)(LONG nId, LONG_PTR userValue);
 
 typedef DWORD (WINAPI* PFN_InitVduilib)(void);

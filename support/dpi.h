@@ -5,8 +5,14 @@
 // links nothing of the suite, uses it too.
 #include <windows.h>
 
+#include "support/message_origin.h"
 #include "support/owners.h"
 #include "support/system_function.h"
+
+// Declared by the headers only for Windows 7 and later; older systems never send it.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace vd {
 
@@ -60,6 +66,38 @@ inline bool DeclareDpiAwareness() {
         if (SUCCEEDED(awareness(perMonitor))) return true;
     if (auto aware = SystemFunctionAs<AwareFunction>("user32.dll", "SetProcessDPIAware")) return aware() != FALSE;
     return false;
+}
+
+// What a WM_DPICHANGED asks: the window's new density and, when the system
+// suggested one, the window rectangle to take at it.
+struct DpiChange {
+    int dpi = kBaseDpi;
+    bool placeGiven = false;
+    RECT place = {};
+};
+
+// Reads a WM_DPICHANGED that `window`'s procedure received. Any process may
+// send one: a density no display offers (below 96 or above 480, 500%) is
+// refused (false), and the suggested rectangle, an address, is read only
+// when the window's own thread sent the message (the system does, as it
+// moves the window); otherwise the window keeps its place and grows from it.
+inline bool ReadDpiChange(HWND window, WPARAM wParam, LPARAM lParam, DpiChange* change) {
+    constexpr int kMaxDpi = 480;
+    const int dpi = HIWORD(wParam);
+    if (dpi < kBaseDpi || dpi > kMaxDpi) return false;
+    change->dpi = dpi;
+    change->placeGiven = lParam && SentByOwnThread(window, WM_DPICHANGED, wParam);
+    if (change->placeGiven) change->place = *reinterpret_cast<const RECT*>(lParam);
+    return true;
+}
+
+// Moves `window` to the rectangle the change suggested, else keeps its top
+// left corner; `width` x `height` is its size at the new density.
+inline void TakeDpiPlace(HWND window, const DpiChange& change, int width, int height) {
+    RECT now = {};
+    GetWindowRect(window, &now);
+    const POINT at = change.placeGiven ? POINT{change.place.left, change.place.top} : POINT{now.left, now.top};
+    SetWindowPos(window, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Copies `bitmap` (its natural size) into the width x height box at (x, y):

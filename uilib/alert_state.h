@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alert_layout.h"
+#include "support/dpi.h"
 #include "support/owners.h"
 #include "interfaces/vduilib.h"
 
@@ -32,6 +33,8 @@ struct AlertWindowState {
     AlertLinkCallback callback = nullptr;
     LONG_PTR userValue = 0;
     int style = 0;
+    LONG requestedWidth = 0;  // the caller's 96-dpi width, for laying out again at another density
+    std::string body;         // the caller's rich text, likewise
     int dpi = 96;             // the density the window was laid out for
     int frameWidth = 4;
     SIZE iconSize = {32, 32}, smallIconSize = {16, 16};
@@ -81,6 +84,11 @@ void SelectAlertLink(HWND window, AlertWindowState* s, int index);
 // The answer to WM_GETOBJECT: the alert's accessible object for the client
 // area, 0 for every other object (the system's proxies answer those).
 LRESULT AnswerAccessibilityRequest(HWND window, WPARAM flags, LPARAM objectId);
+
+// Lays the alert out again at `dpi` after a WM_DPICHANGED and takes its new
+// size where the change puts it; the previous density's layout stays when
+// the new one fails.
+void LayOutAgainAtDpi(HWND window, AlertWindowState* s, const DpiChange& change);
 
 // The roll-in/fade animation when the system has one, else plain showing.
 bool AnimateAlert(HWND window, DWORD milliseconds, DWORD flags);

@@ -37,6 +37,8 @@ DWORD CopyCallerData(const AlertWindowParams& p, AlertWindowState* s) {
     s->icon.reset(static_cast<HICON>(CopyImage(p.hIcon, IMAGE_ICON, 0, 0, 0)));
     if (!s->logo || !s->icon) return ERROR_OUTOFMEMORY;
     s->style = p.nStyle;
+    s->requestedWidth = p.cxWidth;
+    s->body = p.pszBody;
     s->title = p.pszTitle;
     if (p.pszBandText) s->caption = p.pszBandText;
     s->links.resize(p.cLinks);
@@ -110,7 +112,9 @@ public:
         CHARFORMATA format = {};
         format.cbSize = sizeof(format);
         format.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_COLOR;
-        format.yHeight = 160;
+        // 8 points at the window's density: the control turns points into
+        // pixels at the screen's, which differs on a monitor of another density.
+        format.yHeight = MulDiv(160, s_->dpi, ScreenDpi());
         format.crTextColor = RGB(0x33, 0x33, 0x33);
         format.bPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
         lstrcpynA(format.szFaceName, "Arial", LF_FACESIZE);
@@ -182,25 +186,32 @@ void TakeLayout(const AlertLayout& layout, AlertWindowState* s) {
     }
 }
 
-DWORD LayOutWindow(HWND window, const AlertWindowParams& p, AlertWindowState* s, SIZE* client) {
+// Lays the window out at `dpi` from what the state holds of the caller's record.
+DWORD LayOutWindow(HWND window, AlertWindowState* s, int dpi, SIZE* client) {
     WindowDc dc(window);
     if (!dc.get()) return ERROR_NO_SYSTEM_RESOURCES;
     SystemSizes sizes;
-    sizes.dpiY = s->dpi = WindowDpi(window);
+    sizes.dpiY = s->dpi = dpi;
     sizes.cxIcon = SystemMetricForDpi(SM_CXICON, s->dpi);
     sizes.cyIcon = SystemMetricForDpi(SM_CYICON, s->dpi);
     sizes.cxSmIcon = SystemMetricForDpi(SM_CXSMICON, s->dpi);
     sizes.cySmIcon = SystemMetricForDpi(SM_CYSMICON, s->dpi);
     s->iconSize = {sizes.cxIcon, sizes.cyIcon};
     s->smallIconSize = {sizes.cxSmIcon, sizes.cySmIcon};
-    WindowLayoutHost host(window, dc.get(), s, p.pszBody);
+    WindowLayoutHost host(window, dc.get(), s, s->body.c_str());
     AlertLayout layout;
-    DWORD error = LayOutAlert(p.cxWidth, p.cLinks, sizes, host, &layout);
+    DWORD error = LayOutAlert(s->requestedWidth, static_cast<int>(s->links.size()), sizes, host, &layout);
     if (error) return error;
     TakeLayout(layout, s);
     client->cx = layout.clientWidth;
     client->cy = layout.clientHeight;
     return 0;
+}
+
+// The window's size around a client area at `dpi`: its edge and dialog frame on every side.
+SIZE WindowSizeOf(SIZE client, int dpi) {
+    return {client.cx + 2 * (SystemMetricForDpi(SM_CXEDGE, dpi) + SystemMetricForDpi(SM_CXDLGFRAME, dpi)),
+            client.cy + 2 * (SystemMetricForDpi(SM_CYEDGE, dpi) + SystemMetricForDpi(SM_CYDLGFRAME, dpi))};
 }
 
 TaskbarInfo QueryTaskbar() {
@@ -253,22 +264,38 @@ DWORD CreateAlert(const AlertWindowParams& p, AlertLinkCallback callback, LONG_P
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.get()));
 
     SIZE client = {};
-    error = LayOutWindow(window, p, state.get(), &client);
+    error = LayOutWindow(window, state.get(), WindowDpi(window), &client);
     if (error) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
         return error;
     }
-    const int dpi = state->dpi;
-    int width = client.cx + 2 * (SystemMetricForDpi(SM_CXEDGE, dpi) + SystemMetricForDpi(SM_CXDLGFRAME, dpi));
-    int height = client.cy + 2 * (SystemMetricForDpi(SM_CYEDGE, dpi) + SystemMetricForDpi(SM_CYDLGFRAME, dpi));
+    const SIZE size = WindowSizeOf(client, state->dpi);
     state->valid = true;
     state.release();  // the window owns it now; WM_DESTROY frees it
-    PlaceAndShow(window, width, height);
+    PlaceAndShow(window, size.cx, size.cy);
     return 0;
 }
 
 }  // namespace
+
+void LayOutAgainAtDpi(HWND window, AlertWindowState* s, const DpiChange& change) {
+    const int before = s->dpi;
+    // The body is made afresh at the new density; until it answers, only its resize request counts.
+    if (HWND body = GetDlgItem(window, kBodyControlId)) DestroyWindow(body);
+    s->valid = false;
+    s->linkFont.reset();
+    SIZE client = {};
+    if (LayOutWindow(window, s, change.dpi, &client) != 0) {
+        if (HWND body = GetDlgItem(window, kBodyControlId)) DestroyWindow(body);
+        s->linkFont.reset();
+        LayOutWindow(window, s, before, &client);  // it worked at creation
+    }
+    s->valid = true;  // whatever came of it the links stay live: only they end the alert
+    const SIZE size = WindowSizeOf(client, s->dpi);
+    TakeDpiPlace(window, change, size.cx, size.cy);
+    InvalidateRect(window, nullptr, TRUE);
+}
 
 const AlertStyle& StyleOf(int style) {
     static const AlertStyle styles[] = {

@@ -1,7 +1,7 @@
 // The alert window's life after creation: painting, hover and clicks on the
-// links, dragging from anywhere else, refusing to be closed by the user, and
-// the keyboard once the user switched to it (Tab and the arrows select a
-// link, Enter or Space opens it, Esc hands the keyboard back).
+// links, dragging from anywhere else, refusing to be closed by the system
+// menu, the keyboard once the user switched to it (Tab and the arrows select
+// a link, Enter or Space opens it, Esc dismisses it), and a new density.
 #include <windows.h>
 #include <richedit.h>
 
@@ -130,12 +130,20 @@ bool TrackHover(HWND window, AlertWindowState* s, LPARAM lParam) {
     return true;
 }
 
-void OpenLink(HWND window, AlertWindowState* s, AlertLinkEntry* link) {
-    LONG result = s->callback(link->id, s->userValue);
-    // The callback may have destroyed the alert itself (its owner may).
-    if (result != 1 || !IsWindow(window) || StateOf(window) != s) return;
+// Tells the owner `id` was chosen; true when the alert is to close (the owner
+// answered 1 and the window is still this alert: the owner may destroy it).
+bool OwnerCloses(HWND window, AlertWindowState* s, LONG id) {
+    const LONG result = s->callback(id, s->userValue);
+    return result == 1 && IsWindow(window) && StateOf(window) == s;
+}
+
+void FadeAndDestroy(HWND window) {
     AnimateAlert(window, 400, AW_HIDE | AW_BLEND);
     DestroyWindow(window);
+}
+
+void OpenLink(HWND window, AlertWindowState* s, AlertLinkEntry* link) {
+    if (OwnerCloses(window, s, link->id)) FadeAndDestroy(window);
 }
 
 void Click(HWND window, AlertWindowState* s, LPARAM lParam) {
@@ -158,12 +166,19 @@ void StepSelection(HWND window, AlertWindowState* s, int step) {
     SelectAlertLink(window, s, ((from + step) % count + count) % count);
 }
 
-// The user is done with the alert for now: the window they were in gets the
-// keyboard back; the alert stays until a link or its owner closes it.
-void HandBack(HWND window, AlertWindowState* s) {
-    SelectAlertLink(window, s, -1);
-    HWND back = s->handBack;
+// The window the user was in before switching to the alert gets the keyboard back.
+void HandBack(HWND window, HWND back) {
     if (back && IsWindow(back) && IsWindowVisible(back) && back != window) SetForegroundWindow(back);
+}
+
+// Esc: the owner hears the alert was dismissed and closes it as its own close
+// link would; the keyboard goes back either way, before the alert fades.
+void Dismiss(HWND window, AlertWindowState* s) {
+    SelectAlertLink(window, s, -1);
+    const HWND back = s->handBack;
+    const bool closes = OwnerCloses(window, s, ALERT_LINK_DISMISSED);
+    HandBack(window, back);
+    if (closes) FadeAndDestroy(window);
 }
 
 // True when the key was one of the alert's.
@@ -182,7 +197,7 @@ bool OnKey(HWND window, AlertWindowState* s, WPARAM key) {
         if (s->selected >= 0) OpenLink(window, s, &s->links[static_cast<size_t>(s->selected)]);
         return true;
     case VK_ESCAPE:
-        HandBack(window, s);
+        Dismiss(window, s);
         return true;
     }
     return false;
@@ -259,8 +274,13 @@ LRESULT CALLBACK AlertWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (s)
             if (LRESULT answer = AnswerAccessibilityRequest(window, wParam, lParam)) return answer;
         break;
+    case WM_DPICHANGED: {
+        DpiChange change;
+        if (s && ReadDpiChange(window, wParam, lParam, &change)) LayOutAgainAtDpi(window, s, change);
+        return 0;
+    }
     case WM_CLOSE:
-        return 0;  // only a link or the owner closes an alert
+        return 0;  // only the owner closes an alert, when a link or Esc asks it
     case WM_DESTROY:
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         delete attached;

@@ -20,8 +20,6 @@ namespace {
 constexpr COLORREF kSkinBlue = RGB(0x00, 0x48, 0xB1);
 
 int g_stateOffset = DLGWINDOWEXTRA;  // right after the system dialog's own bytes
-GdiObject g_textFont;                // shared by every skinned dialog of the process
-int g_textFontDpi = 0;               // the density g_textFont was made for
 
 // Sizes as the caller gives them, at 96 dpi; painting scales them.
 struct SkinState {
@@ -37,7 +35,14 @@ struct SkinState {
     bool showSeparator = false;
     int logoOffsetX = 0;
     int extraTop = 0;
+    int dpi = kBaseDpi;  // the density the dialog is shown at
+    GdiObject textFont;  // its static and edit texts at that density
 };
+
+void SetDensity(SkinState* s, int dpi) {
+    s->dpi = dpi;
+    s->textFont.reset(CreateUiFont(dpi, 8, FW_NORMAL));
+}
 
 SkinState* StateOf(HWND dialog) {
     return reinterpret_cast<SkinState*>(GetWindowLongPtrA(dialog, g_stateOffset));
@@ -91,7 +96,7 @@ void PaintSeparator(HDC dc, const Corner& corner, int W, int y, int fw, int dpi)
 void PaintSkin(HWND dialog, HDC dc, SkinState* s) {
     RECT client;
     GetClientRect(dialog, &client);
-    const int dpi = WindowDpi(dialog);
+    const int dpi = s->dpi;
     const int W = client.right, H = client.bottom, fw = Scale(s->frameWidth, dpi), m = Scale(s->margin, dpi);
 
     GdiObject pen(CreatePen(PS_INSIDEFRAME, fw, kSkinBlue));
@@ -165,6 +170,11 @@ bool ApplySkin(SkinState* s, const DialogSkinParams* p) {
 }
 
 // Static texts show the skin through: what lay under them is painted first.
+HGDIOBJ TextFontOf(HWND dialog) {
+    const SkinState* s = StateOf(dialog);
+    return s ? s->textFont.get() : GetStockObject(DEFAULT_GUI_FONT);
+}
+
 LRESULT StaticColours(HWND dialog, HDC dc, HWND control) {
     RECT dirty;
     if (GetUpdateRect(control, &dirty, FALSE)) {
@@ -175,14 +185,14 @@ LRESULT StaticColours(HWND dialog, HDC dc, HWND control) {
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    SelectObject(dc, g_textFont.get());
+    SelectObject(dc, TextFontOf(dialog));
     return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
-LRESULT EditColours(HDC dc) {
+LRESULT EditColours(HWND dialog, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    SelectObject(dc, g_textFont.get());
+    SelectObject(dc, TextFontOf(dialog));
     return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
@@ -229,6 +239,22 @@ void DrawCloseButton(HWND dialog) {
     LineTo(dc.get(), cx - half - 1, cy + half + 1);
 }
 
+// The dialog at a new density: the suggested place (else its own, grown in
+// proportion), the text font made again, everything painted again.
+void FollowDensity(HWND dialog, SkinState* s, WPARAM wParam, LPARAM lParam) {
+    DpiChange change;
+    if (!ReadDpiChange(dialog, wParam, lParam, &change)) return;
+    RECT now{};
+    GetWindowRect(dialog, &now);
+    const int width = change.placeGiven ? change.place.right - change.place.left
+                                        : MulDiv(now.right - now.left, change.dpi, s->dpi);
+    const int height = change.placeGiven ? change.place.bottom - change.place.top
+                                         : MulDiv(now.bottom - now.top, change.dpi, s->dpi);
+    SetDensity(s, change.dpi);
+    TakeDpiPlace(dialog, change, width, height);
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
 // Messages whose lParam is an address, honoured only from the dialog's own thread.
 bool CarriesAddress(UINT message) { return message == WM_DRAWITEM || message == WM_VDXP_SETSKIN; }
 
@@ -239,11 +265,13 @@ LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
         if (!StateOf(dialog))  // without it the dialog is drawn plain
             SetWindowLongPtrA(dialog, g_stateOffset, reinterpret_cast<LONG_PTR>(new (std::nothrow) SkinState));
-        if (!g_textFont || g_textFontDpi != WindowDpi(dialog)) {
-            g_textFontDpi = WindowDpi(dialog);
-            g_textFont.reset(CreateUiFont(g_textFontDpi, 8, FW_NORMAL));
-        }
+        if (SkinState* s = StateOf(dialog)) SetDensity(s, WindowDpi(dialog));
         break;  // the dialog's own procedure gets it too
+    case WM_DPICHANGED:
+        // The skin and its texts follow; the system's dialog manager scales
+        // the controls (per monitor, version 2) when the message goes on.
+        if (SkinState* s = StateOf(dialog)) FollowDensity(dialog, s, wParam, lParam);
+        break;
     case WM_DESTROY:
         delete StateOf(dialog);
         SetWindowLongPtrA(dialog, g_stateOffset, 0);
@@ -261,7 +289,7 @@ LRESULT CALLBACK SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return StaticColours(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-        return EditColours(reinterpret_cast<HDC>(wParam));
+        return EditColours(dialog, reinterpret_cast<HDC>(wParam));
     case WM_VDXP_SETSKIN:
         if (ApplySkin(StateOf(dialog), reinterpret_cast<const DialogSkinParams*>(lParam))) {
             InvalidateRect(dialog, nullptr, TRUE);
@@ -300,7 +328,6 @@ void UnregisterSkinClasses() {
     UnregisterClassA(VDUI_DIALOG_CLASS, Module());
     UnregisterClassA(VDUI_BUTTON_CLASS, Module());
     UnregisterClassA(VDUI_ANIMATION_CLASS, Module());
-    g_textFont.reset();
 }
 
 }  // namespace vd::ui

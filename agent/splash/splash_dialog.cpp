@@ -1,8 +1,11 @@
 #include "splash_dialog.h"
 
+#include <vector>
+
 #include "interfaces/splash_screen.h"
 #include "splash_facts.h"
 #include "splash_rows.h"
+#include "support/dpi.h"
 #include "support/message_origin.h"
 
 namespace vd::agent::splash {
@@ -28,6 +31,8 @@ struct Backgrounds {
     bool complete() const { return whole && pictureBand && statusBand; }
 };
 
+// Every figure and picture is drawn for 96 dpi and scaled to the density
+// the splash is shown at.
 struct Splash {
     AgentState& agent;
     const LegacyLibrary& legacy;
@@ -35,19 +40,25 @@ struct Splash {
     Row rows[kRowCount];
     int revealedCount = 0;
     GdiObject font;
+    int dpi = kBaseDpi;
+    POINT anchor = {};  // the title's place in the template, at 96 dpi
+    struct Text {
+        int id;
+        SIZE size;  // the template's, at 96 dpi
+    };
+    std::vector<Text> texts{};  // the labels and status lines
 };
 
-SIZE BitmapSize(HGDIOBJ bitmap) {
+// A picture's size at the splash's density.
+SIZE BitmapSize(HGDIOBJ bitmap, int dpi) {
     BITMAP info{};
     if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info)) return SIZE{0, 0};
-    return SIZE{info.bmWidth, info.bmHeight};
+    return SIZE{Scale(info.bmWidth, dpi), Scale(info.bmHeight, dpi)};
 }
 
-void Blit(HDC dc, HGDIOBJ bitmap, int x, int y) {
-    const SIZE size = BitmapSize(bitmap);
-    MemoryDc source(CreateCompatibleDC(dc));
-    SelectedObject pick(source.get(), bitmap);
-    BitBlt(dc, x, y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+void Blit(HDC dc, HGDIOBJ bitmap, int x, int y, int dpi) {
+    const SIZE size = BitmapSize(bitmap, dpi);
+    DrawBitmapScaled(dc, bitmap, x, y, size.cx, size.cy);
 }
 
 RECT ControlRect(HWND dialog, int id) {
@@ -59,14 +70,30 @@ RECT ControlRect(HWND dialog, int id) {
     return rect;
 }
 
-void MoveControl(HWND dialog, int id, int x, int y) {
-    SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Notes the text controls' sizes at 96 dpi: the template's dialog units are
+// at the density the splash starts at, and a later one scales them.
+void NoteTextSizes(HWND dialog, Splash& splash) {
+    std::vector<int> ids = {VD_SPLASH_TITLE, VD_SPLASH_PICTURE_LABEL, VD_SPLASH_STATUS_LABEL};
+    for (const RowSpec& row : kRows) ids.push_back(row.textControl);
+    for (int id : ids) {
+        const RECT r = ControlRect(dialog, id);
+        splash.texts.push_back({id, SIZE{MulDiv(r.right - r.left, kBaseDpi, splash.dpi),
+                                         MulDiv(r.bottom - r.top, kBaseDpi, splash.dpi)}});
+    }
 }
 
-// Bold Arial, -((2 x vertical dpi) / 100 + 10) units high, in the ANSI code page's character set.
-GdiObject CreateSplashFont(HWND dialog) {
-    WindowDc dc(dialog);
-    const int height = -((2 * GetDeviceCaps(dc.get(), LOGPIXELSY)) / 100 + 10);
+// A text control at (x, y), its size at the splash's density.
+void PlaceText(HWND dialog, const Splash& splash, int id, int x, int y) {
+    for (const Splash::Text& text : splash.texts)
+        if (text.id == id)
+            SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, Scale(text.size.cx, splash.dpi),
+                         Scale(text.size.cy, splash.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Bold Arial, -((2 x 96) / 100 + 10) = -11 units high at 96 dpi and scaled
+// like the rest of the splash, in the ANSI code page's character set.
+GdiObject CreateSplashFont(int dpi) {
+    const int height = -Scale((2 * kBaseDpi) / 100 + 10, dpi);
     CHARSETINFO charset{};
     const BYTE set = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(GetACP())), &charset,
                                           TCI_SRCCODEPAGE)
@@ -91,33 +118,61 @@ void PlanRows(Splash& splash) {
     }
 }
 
-// The dialog takes the background's size; the labels move relative to the
-// title's place in the template, and the rows to reveal line up after them.
-void LayOut(HWND dialog, Splash& splash) {
-    const SIZE size = BitmapSize(splash.backgrounds.whole.get());
+void ApplySplashFont(HWND dialog, Splash& splash) {
+    splash.font = CreateSplashFont(splash.dpi);
+    if (splash.font) EnumChildWindows(dialog, ApplyFont, reinterpret_cast<LPARAM>(splash.font.get()));
+}
+
+// The window around the background's size at the splash's density.
+SIZE WindowSize(HWND dialog, const Splash& splash) {
+    const SIZE size = BitmapSize(splash.backgrounds.whole.get(), splash.dpi);
     RECT client{0, 0, size.cx, size.cy};
     AdjustWindowRectEx(&client, GetWindowLongA(dialog, GWL_STYLE), FALSE, GetWindowLongA(dialog, GWL_EXSTYLE));
-    const int width = client.right - client.left, height = client.bottom - client.top;
+    return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
+void CentreOnWorkArea(HWND dialog, SIZE size) {
     RECT work{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - size.cx) / 2,
+                 work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-    const RECT anchor = ControlRect(dialog, VD_SPLASH_TITLE);
-    const int left = anchor.left + 33, top = anchor.top;
-    MoveControl(dialog, VD_SPLASH_TITLE, left, top + 28);
-    MoveControl(dialog, VD_SPLASH_PICTURE_LABEL, left, top + 74);
-    MoveControl(dialog, VD_SPLASH_STATUS_LABEL, left, top + 124);
-    int pictureX = left, textY = top + 124;
+// The labels sit relative to the title's place in the template, and the rows
+// to reveal line up after them, each picture control the size of its picture.
+void PlaceControls(HWND dialog, const Splash& splash) {
+    const int dpi = splash.dpi;
+    const int left = Scale(splash.anchor.x + 33, dpi), top = Scale(splash.anchor.y, dpi);
+    const int pictureTop = top + Scale(74, dpi), statusTop = top + Scale(124, dpi);
+    PlaceText(dialog, splash, VD_SPLASH_TITLE, left, top + Scale(28, dpi));
+    PlaceText(dialog, splash, VD_SPLASH_PICTURE_LABEL, left, pictureTop);
+    PlaceText(dialog, splash, VD_SPLASH_STATUS_LABEL, left, statusTop);
+    int pictureX = left, textY = statusTop;
     for (int row = 0; row < kRowCount; ++row) {
-        ShowWindow(GetDlgItem(dialog, kRows[row].pictureControl), SW_HIDE);
-        ShowWindow(GetDlgItem(dialog, kRows[row].textControl), SW_HIDE);
-        if (!splash.rows[row].plan.revealed) continue;
-        pictureX += kPictureStep;
-        textY += kTextStep;
-        MoveControl(dialog, kRows[row].pictureControl, pictureX, top + 74);
-        MoveControl(dialog, kRows[row].textControl, left, textY);
+        const Row& r = splash.rows[row];
+        HWND picture = GetDlgItem(dialog, kRows[row].pictureControl);
+        ShowWindow(picture, r.shown ? SW_SHOW : SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, kRows[row].textControl), r.shown ? SW_SHOW : SW_HIDE);
+        if (!r.plan.revealed) continue;
+        pictureX += Scale(kPictureStep, dpi);
+        textY += Scale(kTextStep, dpi);
+        const SIZE size = BitmapSize(r.picture.get(), dpi);
+        SetWindowPos(picture, nullptr, pictureX, pictureTop, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceText(dialog, splash, kRows[row].textControl, left, textY);
     }
+}
+
+// A new density: the splash takes the place the system suggests (else keeps
+// its own) and is drawn again at it.
+void FollowDensity(HWND dialog, Splash& splash, WPARAM wParam, LPARAM lParam) {
+    DpiChange change;
+    if (!ReadDpiChange(dialog, wParam, lParam, &change)) return;
+    splash.dpi = change.dpi;
+    ApplySplashFont(dialog, splash);
+    const SIZE size = WindowSize(dialog, splash);
+    TakeDpiPlace(dialog, change, size.cx, size.cy);
+    PlaceControls(dialog, splash);
+    InvalidateRect(dialog, nullptr, TRUE);
 }
 
 void RevealNextRow(HWND dialog, Splash& splash) {
@@ -128,9 +183,6 @@ void RevealNextRow(HWND dialog, Splash& splash) {
         r.shown = true;
         ++splash.revealedCount;
         SetDlgItemTextA(dialog, kRows[row].textControl, r.status.c_str());
-        const SIZE size = BitmapSize(r.picture.get());
-        SetWindowPos(GetDlgItem(dialog, kRows[row].pictureControl), nullptr, 0, 0, size.cx, size.cy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         ShowWindow(GetDlgItem(dialog, kRows[row].pictureControl), SW_SHOW);
         ShowWindow(GetDlgItem(dialog, kRows[row].textControl), SW_SHOW);
         InvalidateRect(dialog, nullptr, TRUE);
@@ -142,25 +194,31 @@ void RevealNextRow(HWND dialog, Splash& splash) {
 }
 
 void PaintBackground(HWND dialog, HDC dc, const Splash& splash) {
-    Blit(dc, splash.backgrounds.whole.get(), 0, 0);
+    const int dpi = splash.dpi;
+    Blit(dc, splash.backgrounds.whole.get(), 0, 0, dpi);
     const RECT pictures = ControlRect(dialog, VD_SPLASH_PICTURE_LABEL);
     const RECT status = ControlRect(dialog, VD_SPLASH_STATUS_LABEL);
-    Blit(dc, splash.backgrounds.pictureBand.get(), 0, pictures.top - 4);
-    Blit(dc, splash.backgrounds.statusBand.get(), 0, status.top - 4);
+    Blit(dc, splash.backgrounds.pictureBand.get(), 0, pictures.top - Scale(4, dpi), dpi);
+    Blit(dc, splash.backgrounds.statusBand.get(), 0, status.top - Scale(4, dpi), dpi);
     for (int row = 0; row < kRowCount; ++row) {
         const Row& r = splash.rows[row];
         if (!r.shown || !r.picture) continue;
         const RECT place = ControlRect(dialog, kRows[row].pictureControl);
-        Blit(dc, r.picture.get(), place.left, place.top);
+        Blit(dc, r.picture.get(), place.left, place.top, dpi);
     }
 }
 
 INT_PTR OnInitDialog(HWND dialog, Splash* splash) {
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(splash));
     PlanRows(*splash);
-    splash->font = CreateSplashFont(dialog);
-    if (splash->font) EnumChildWindows(dialog, ApplyFont, reinterpret_cast<LPARAM>(splash->font.get()));
-    LayOut(dialog, *splash);
+    splash->dpi = WindowDpi(dialog);
+    // The template's dialog units are already at the screen's density.
+    const RECT title = ControlRect(dialog, VD_SPLASH_TITLE);
+    splash->anchor = POINT{MulDiv(title.left, kBaseDpi, splash->dpi), MulDiv(title.top, kBaseDpi, splash->dpi)};
+    NoteTextSizes(dialog, *splash);
+    ApplySplashFont(dialog, *splash);
+    CentreOnWorkArea(dialog, WindowSize(dialog, *splash));
+    PlaceControls(dialog, *splash);
     SetTimer(dialog, kRevealTimer, kRevealMs, nullptr);
     return TRUE;
 }
@@ -180,6 +238,14 @@ INT_PTR CALLBACK SplashProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             if (!splash) return FALSE;
             PaintBackground(dialog, reinterpret_cast<HDC>(wParam), *splash);
             SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+            return TRUE;
+        case WM_COMMAND:
+            // No buttons: Esc (and Enter) let the user skip the rest of the splash.
+            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        case WM_DPICHANGED:
+            if (splash) FollowDensity(dialog, *splash, wParam, lParam);
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
             return TRUE;
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);

@@ -19,10 +19,10 @@ constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // The pages' pictures are drawn for 96 dpi: they grow with the text.
 SIZE AtDensity(SIZE size, int dpi) { return SIZE{Scale(size.cx, dpi), Scale(size.cy, dpi)}; }
 
-void PaintPicture(HWND window, HDC dc, HGDIOBJ picture) {
+void PaintPicture(HDC dc, HGDIOBJ picture, int dpi) {
     BITMAP info{};
     if (!picture || !GetObjectA(picture, sizeof(info), &info)) return;
-    const SIZE size = AtDensity(SIZE{info.bmWidth, info.bmHeight}, WindowDpi(window));
+    const SIZE size = AtDensity(SIZE{info.bmWidth, info.bmHeight}, dpi);
     DrawBitmapScaled(dc, picture, 0, 0, size.cx, size.cy);
 }
 
@@ -63,6 +63,7 @@ DWORD WizardWindow::Create(const char* programDir, const WizardTexts& texts) {
     window_ = CreateWindowExA(0, VDWOW_WINDOW_CLASS, texts_.caption.c_str(), kWindowStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, 200, 200, nullptr, nullptr, instance, this);
     if (!window_) return kWizardFailed;
+    dpi_ = WindowDpi(window_);
     bigIcon_ = LoadProgramIcon(SM_CXICON, SM_CYICON);
     smallIcon_ = LoadProgramIcon(SM_CXSMICON, SM_CYSMICON);
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
@@ -85,11 +86,12 @@ DWORD WizardWindow::AddPage(LoadedPage* page) {
         SetPropA(dialog, kPreviousProcProp,
                  reinterpret_cast<HANDLE>(SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageProc))));
     }
-    const SIZE size = AtDensity(page->backgroundSize, WindowDpi(window_));
+    const SIZE size = AtDensity(page->backgroundSize, dpi_);
     if (dialog) SetWindowPos(dialog, HWND_BOTTOM, 0, 0, size.cx, size.cy, SWP_NOACTIVATE);
     if (pages_.empty()) {
         SizeTo(size);
-        CreateButtons(size);
+        CreateButtons();
+        PlaceButtons(size);
     }
     pages_.push_back(Page{page, dialog});
     return 0;
@@ -116,29 +118,67 @@ DWORD WizardWindow::Run() {
     return 0;
 }
 
-void WizardWindow::SizeTo(SIZE client) {
+SIZE WizardWindow::FrameSize(SIZE client) const {
     RECT frame{0, 0, client.cx, client.cy};
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = work.left + std::max(0, static_cast<int>(work.right - work.left - width) / 2);
-    const int y = work.top + std::max(0, static_cast<int>(work.bottom - work.top - height) / 2);
-    SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void WizardWindow::CreateButtons(SIZE client) {
+void WizardWindow::SizeTo(SIZE client) {
+    const SIZE size = FrameSize(client);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + std::max(0, static_cast<int>(work.right - work.left - size.cx) / 2);
+    const int y = work.top + std::max(0, static_cast<int>(work.bottom - work.top - size.cy) / 2);
+    SetWindowPos(window_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Back comes first, so Tab goes from it to Next/Finish as they read.
+void WizardWindow::CreateButtons() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    const int dpi = WindowDpi(window_);
-    const int top = client.cy - Scale(kButtonsAboveBottom, dpi);
-    const int width = Scale(kButtonWidth, dpi), height = Scale(kButtonHeight, dpi);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
-    forward_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.next.c_str(), style,
-                               client.cx - Scale(kForwardFromRight, dpi), top, width, height, window_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_NEXT)), instance, nullptr);
-    back_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.back.c_str(), style | WS_DISABLED,
-                            client.cx - Scale(kBackFromRight, dpi), top, width, height, window_,
+    back_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.back.c_str(), style | WS_DISABLED, 0, 0, 0, 0, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_BACK)), instance, nullptr);
+    forward_ = CreateWindowExA(0, VDUI_BUTTON_CLASS, texts_.next.c_str(), style, 0, 0, 0, 0, window_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(VDWOW_BUTTON_NEXT)), instance, nullptr);
+}
+
+void WizardWindow::PlaceButtons(SIZE client) {
+    const int top = client.cy - Scale(kButtonsAboveBottom, dpi_);
+    const int width = Scale(kButtonWidth, dpi_), height = Scale(kButtonHeight, dpi_);
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (forward_) SetWindowPos(forward_, nullptr, client.cx - Scale(kForwardFromRight, dpi_), top, width, height, flags);
+    if (back_) SetWindowPos(back_, nullptr, client.cx - Scale(kBackFromRight, dpi_), top, width, height, flags);
+}
+
+// A new density: the pages, their pictures and the buttons at it, in the
+// place the system suggests (else where the window is).
+void WizardWindow::FollowDensity(WPARAM wParam, LPARAM lParam) {
+    DpiChange change;
+    if (pages_.empty() || !ReadDpiChange(window_, wParam, lParam, &change)) return;
+    dpi_ = change.dpi;
+    const SIZE client = AtDensity(pages_.front().loaded->backgroundSize, dpi_);
+    for (const Page& page : pages_) {
+        const SIZE size = AtDensity(page.loaded->backgroundSize, dpi_);
+        if (page.dialog) SetWindowPos(page.dialog, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const SIZE frame = FrameSize(client);
+    TakeDpiPlace(window_, change, frame.cx, frame.cy);
+    PlaceButtons(client);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// Esc closes the wizard as the caption's close button does. Enter on a
+// skinned button has pressed it already (the button answers the key itself);
+// anywhere else it presses Next or Finish.
+void WizardWindow::PressFromKeyboard(WORD command) {
+    if (command == IDCANCEL) {
+        PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    const HWND focus = GetFocus();
+    if (!forward_ || focus == forward_ || focus == back_) return;
+    PostMessageA(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(forward_), BN_CLICKED), reinterpret_cast<LPARAM>(forward_));
 }
 
 void WizardWindow::ShowPage(size_t index) {
@@ -193,10 +233,23 @@ LRESULT WizardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
         if (!pages_.empty())
-            PaintPicture(window_, reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get());
+            PaintPicture(reinterpret_cast<HDC>(wParam), pages_[current_].loaded->background.get(), dpi_);
         return 1;
+    case WM_DPICHANGED:
+        FollowDensity(wParam, lParam);
+        return 0;
+    case WM_SETFOCUS:
+        // The window itself takes no keys: the forward button has them, as a dialog's default would.
+        if (forward_ && IsWindowEnabled(forward_)) SetFocus(forward_);
+        return 0;
+    case WM_NEXTDLGCTL:
+        // Tab and Shift+Tab, as the dialog manager asks for them (a window, not a dialog, must answer).
+        if (!LOWORD(lParam))
+            if (HWND next = GetNextDlgTabItem(window_, GetFocus(), wParam != 0)) SetFocus(next);
+        return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED) break;
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) PressFromKeyboard(LOWORD(wParam));
         if (LOWORD(wParam) == VDWOW_BUTTON_NEXT && current_ + 1 < pages_.size()) ShowPage(current_ + 1);
         if (LOWORD(wParam) == VDWOW_BUTTON_BACK && current_ > 0) ShowPage(current_ - 1);
         if (LOWORD(wParam) == VDWOW_BUTTON_FINISH && running_) Finish();
@@ -237,7 +290,10 @@ LRESULT CALLBACK WizardWindow::WindowProc(HWND window, UINT message, WPARAM wPar
 LRESULT CALLBACK WizardWindow::PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     auto previous = reinterpret_cast<WNDPROC>(GetPropA(page, kPreviousProcProp));
     if (message == WM_ERASEBKGND) {
-        PaintPicture(page, reinterpret_cast<HDC>(wParam), static_cast<HGDIOBJ>(GetPropA(page, kPictureProp)));
+        // The wizard's density, which a page learns of only through its parent.
+        auto* wizard = reinterpret_cast<WizardWindow*>(GetWindowLongPtrA(GetParent(page), GWLP_USERDATA));
+        PaintPicture(reinterpret_cast<HDC>(wParam), static_cast<HGDIOBJ>(GetPropA(page, kPictureProp)),
+                     wizard ? wizard->dpi_ : WindowDpi(page));
         return 1;
     }
     if (message == WM_NCDESTROY) {

@@ -47,7 +47,11 @@ private:
     static LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void SizeTo(SIZE client);
-    void CreateButtons(SIZE client);
+    SIZE FrameSize(SIZE client) const;
+    void CreateButtons();
+    void PlaceButtons(SIZE client);
+    void FollowDensity(WPARAM wParam, LPARAM lParam);
+    void PressFromKeyboard(WORD command);
     void ShowPage(size_t index);
     void Finish();
     LRESULT FillButtonRects(LPARAM lParam);
@@ -60,6 +64,7 @@ private:
     Icon bigIcon_, smallIcon_;
     WizardTexts texts_;
     std::vector<Page> pages_;
+    int dpi_ = 96;  // the density the window is laid out for
     size_t current_ = 0;
     bool running_ = false;
     bool finished_ = false;

@@ -35,7 +35,7 @@ void WindowGone() {
 LONG WINAPI OnLink(LONG id, LONG_PTR style) {
     printf("link %ld (style %ld)\n", static_cast<long>(id), static_cast<long>(style));
     fflush(stdout);
-    if (id != kCloseLink) return 0;
+    if (id != kCloseLink && id != ALERT_LINK_DISMISSED) return 0;  // Esc closes as Close does
     WindowGone();
     return 1;
 }

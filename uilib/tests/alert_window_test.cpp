@@ -2,11 +2,14 @@
 #include <oleacc.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accessible_child.h"
+#include "support/dpi.h"
 #include "support/testing/keyboard.h"
 #include "uilib_fixture.h"
 
@@ -353,19 +356,103 @@ TEST_F(UiLibTest, OnceActiveTheKeyboardSelectsAndOpensLinks) {
     }
 }
 
-TEST_F(UiLibTest, EscHandsTheKeyboardBackAndLeavesTheAlert) {
-    TypingWindow typing;
-    AlertRecord record;
-    Clicks clicks;
-    ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
-    HWND alert = OnlyAlert();
-    ASSERT_NE(nullptr, alert);
-    SetForegroundWindow(alert);
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
-    TypeKeys({VK_TAB, VK_ESCAPE});
-    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == typing.window; }));
-    EXPECT_TRUE(IsWindowVisible(alert));
-    EXPECT_TRUE(clicks.ids.empty());
+// Esc tells the owner the alert was dismissed; the owner's 1 closes it as
+// its own close link would, and the keyboard goes back to the typing window.
+TEST_F(UiLibTest, EscDismissesTheAlertThroughItsOwnerAndHandsTheKeyboardBack) {
+    struct Row {
+        const char* what;
+        LONG ownerAnswer;
+        bool closes;
+    };
+    const Row rows[] = {{"the owner closes it", 1, true}, {"the owner keeps it", 0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TypingWindow typing;
+        AlertRecord record;
+        Clicks clicks;
+        clicks.result = row.ownerAnswer;
+        ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
+        HWND alert = OnlyAlert();
+        ASSERT_NE(nullptr, alert);
+        SetForegroundWindow(alert);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
+        TypeKeys({VK_TAB, VK_ESCAPE});
+        EXPECT_TRUE(PumpUntil([&] { return !clicks.ids.empty() && GetForegroundWindow() == typing.window; }));
+        EXPECT_EQ(std::vector<LONG>{ALERT_LINK_DISMISSED}, clicks.ids);
+        EXPECT_EQ(row.closes, !IsWindow(alert));
+        if (IsWindow(alert)) DestroyWindow(alert);
+    }
+}
+
+// A new density lays the alert out again at it: the requested width scaled
+// and the rows grown with the fonts. The suggested place is taken only from
+// the alert's own thread (the system moving it); any other sender's density
+// no display offers changes nothing.
+TEST_F(UiLibTest, DensityChangeLaysTheAlertOutAgain) {
+    struct Row {
+        const char* what;
+        int dpi;
+        bool fromOtherThread;
+        int clientWidth;  // 0: unchanged
+    };
+    const Row rows[] = {
+        {"144 dpi from the system", 144, false, 330},
+        {"192 dpi from another thread: the place is kept", 192, true, 440},
+        {"back to 96", 96, false, 220},
+        {"a density no display has", 1000, false, 0},
+        {"none at all", 0, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        AlertRecord record;
+        Clicks clicks;
+        ASSERT_EQ(0u, show_(&record.params, RecordClick, reinterpret_cast<LONG_PTR>(&clicks)));
+        HWND alert = OnlyAlert();
+        ASSERT_NE(nullptr, alert);
+        RECT clientAt96{};
+        GetClientRect(alert, &clientAt96);
+        if (row.dpi == 96)  // from 144 first, so the way back is seen
+            SendMessageA(alert, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+        RECT before{};
+        GetWindowRect(alert, &before);
+        RECT suggested = {10, 20, 600, 700};
+        const WPARAM densities = MAKEWPARAM(row.dpi, row.dpi);
+        if (row.fromOtherThread) {
+            std::atomic<bool> sent{false};
+            std::thread sender([&] {
+                SendMessageA(alert, WM_DPICHANGED, densities, reinterpret_cast<LPARAM>(&suggested));
+                sent = true;
+            });
+            EXPECT_TRUE(PumpUntil([&] { return sent.load(); }));
+            sender.join();
+        } else {
+            SendMessageA(alert, WM_DPICHANGED, densities, reinterpret_cast<LPARAM>(&suggested));
+        }
+        Pump();
+        RECT after{}, client{};
+        GetWindowRect(alert, &after);
+        GetClientRect(alert, &client);
+        if (!row.clientWidth) {
+            EXPECT_TRUE(EqualRect(&before, &after));
+            continue;
+        }
+        EXPECT_EQ(row.clientWidth, client.right);
+        const POINT expectedAt =
+            row.fromOtherThread ? POINT{before.left, before.top} : POINT{suggested.left, suggested.top};
+        EXPECT_EQ(expectedAt.x, after.left);
+        EXPECT_EQ(expectedAt.y, after.top);
+        // The title, body, band and link rows grow with the density, and 96 is as it was.
+        if (row.dpi == 96)
+            EXPECT_EQ(clientAt96.bottom, client.bottom);
+        else
+            EXPECT_GT(client.bottom * 96 * 10, clientAt96.bottom * row.dpi * 9);
+        // The links sit where the keyboard and accessibility clients find them.
+        SetForegroundWindow(alert);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == alert; }));
+        TypeKeys({VK_TAB, VK_RETURN});
+        EXPECT_TRUE(PumpUntil([&] { return !clicks.ids.empty(); }));
+        DestroyWindow(alert);
+    }
 }
 
 TEST_F(UiLibTest, AccessibilityClientsReadTitleBodyAndLinksAndOpenThem) {

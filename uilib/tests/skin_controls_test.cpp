@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "support/dpi.h"
 #include "uilib_fixture.h"
 
 namespace vd::testing {
@@ -131,6 +132,35 @@ TEST_F(SkinControls, DialogFromATemplatePaintsItsSkinAndButtonsTakeTheirPictureS
     SkinPicture after(dialog);
     EXPECT_EQ(white, after.At(watermarkX, watermarkY));
     EXPECT_EQ(blue, after.At(W / 2, barY));
+    DestroyWindow(dialog);
+}
+
+// The height of the font a skinned dialog gives its static texts.
+LONG StaticTextHeight(HWND dialog) {
+    HWND label = FindWindowExA(dialog, nullptr, "Static", nullptr);
+    WindowDc screen(nullptr);
+    MemoryDc dc(CreateCompatibleDC(screen.get()));
+    SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(label));
+    LOGFONTA font = {};
+    GetObjectA(GetCurrentObject(dc.get(), OBJ_FONT), sizeof(font), &font);
+    return font.lfHeight;
+}
+
+// A new density: the dialog takes the rectangle the system suggests, its
+// texts and skin are drawn at it (8-point text, a 6-pixel frame at 144 dpi).
+TEST_F(SkinControls, DialogFollowsADensityChange) {
+    HWND dialog = CreateDialogParamA(demo_.get(), MAKEINTRESOURCEA(kDemoDialog), nullptr, QuietDialog, 0);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(-11, StaticTextHeight(dialog));
+    const SIZE before = SizeOf(dialog);
+    RECT suggested = {30, 40, 30 + before.cx * 3 / 2, 40 + before.cy * 3 / 2};
+    SendMessageA(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    GetWindowRect(dialog, &now);
+    EXPECT_TRUE(EqualRect(&suggested, &now));
+    EXPECT_EQ(-16, StaticTextHeight(dialog));
+    SkinPicture picture(dialog);
+    EXPECT_EQ(RGB(0x00, 0x48, 0xB1), picture.At(5, picture.client.bottom / 2));
     DestroyWindow(dialog);
 }
 

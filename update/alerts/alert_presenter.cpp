@@ -160,13 +160,16 @@ LONG ShowMoreDetails(AlertSession& session) {
     return 1;
 }
 
+static_assert(kLinkDismissed == ALERT_LINK_DISMISSED, "the alert window and its owner agree on Esc");
+
+// A dismissed security alert counts as seen, like one whose link was followed, and shows no page.
 LONG WINAPI SecurityAlertLinkClicked(LONG id, LONG_PTR user) {
     auto* session = reinterpret_cast<AlertSession*>(user);
     if (id == 0 || !session || !session->request.answer) return 0;
     try {
         const ServerAnswer& answer = *session->request.answer;
         RememberAlert(answer);
-        UI_ShowPingAlert(session->context, answer, id);
+        if (id != kLinkDismissed) UI_ShowPingAlert(session->context, answer, id);
     } catch (...) {
         UpdateLogLine("ERROR!  SecurityAlertLinkClicked failed.");
     }

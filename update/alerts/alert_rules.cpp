@@ -102,6 +102,7 @@ int RemindChoiceIndex(uint32_t minutes) {
 }
 
 UpdateLinkAction ActionOfUpdateLink(const std::string& actionUrl, int32_t id) {
+    if (id == kLinkDismissed) return UpdateLinkAction::Close;  // no link was chosen: its URL means nothing
     if (EqualNoCase(actionUrl, "$REMINDLATER$") || EqualNoCase(actionUrl, "$IGNORE$")) return UpdateLinkAction::Nothing;
     if (!actionUrl.empty()) return UpdateLinkAction::ShowLinkPage;
     switch (id) {

@@ -43,6 +43,10 @@ struct ServerLink {
 // details (only with a "MoreDetailsUrl"), close.
 std::vector<ServerLink> AlertLinks(const ServerAnswer& answer, bool newFormat);
 
+// What the alert window reports when the user dismisses it with Esc: no
+// link's identifier, whatever the answer's links are.
+constexpr int32_t kLinkDismissed = INT32_MIN;
+
 // An alert's body goes to a rich edit control as rich text: every body, one
 // starting with "{\rtf" too, is wrapped as such, its "\", "{" and "}"
 // escaped and its line breaks made paragraphs, so a server's text is never
@@ -85,7 +89,7 @@ enum class UpdateLinkAction {
     RemindLater,  // 5004 without a URL
     ShowUpdate,   // 5002 without a URL
     MoreDetails,  // 1000 without a URL
-    Close,        // any other identifier without a URL
+    Close,        // any other identifier without a URL, and a dismissed alert
 };
 UpdateLinkAction ActionOfUpdateLink(const std::string& actionUrl, int32_t id);
 

@@ -8,8 +8,10 @@
 
 #include "agent_suite.h"
 #include "interfaces/splash_screen.h"
+#include "support/dpi.h"
 #include "support/result_log.h"
 #include "support/settings.h"
+#include "support/testing/keyboard.h"
 #include "support/testing/registry_fixture.h"
 #include "support/testing/testkit.h"
 #include "trusted_folder.h"
@@ -112,6 +114,65 @@ TEST_F(SplashProgramTest, RevealsOneRowASecondAndCloses) {
     EXPECT_LE(GetTickCount() - shown[3], 3500u);
     EXPECT_TRUE(WaitFor(StartupFinished, kSplashMs));
     EXPECT_TRUE(LogHas("g_bSplashScreen is TRUE, trying to show splash screen"));
+}
+
+// The splash has no buttons: Esc lets the user skip the rest of it, and the
+// start-up goes on.
+TEST_F(SplashProgramTest, EscSkipsTheRestOfTheSplash) {
+    HANDLE agent = Start("/nowow");
+    HWND splash = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (splash = SplashOf(agent)) != nullptr; }, kSplashMs));
+    SetForegroundWindow(splash);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == splash; }, 10000));
+    vd::testing::TypeKeys({VK_ESCAPE});
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(splash); }, 2000));
+    EXPECT_TRUE(WaitFor(StartupFinished, kSplashMs));
+}
+
+SIZE ClientSize(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return SIZE{r.right, r.bottom};
+}
+
+RECT PlaceIn(HWND dialog, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// A new density: the background, the pictures, their steps and the status
+// lines grow with it. Sent from another process, the message's rectangle is
+// not read (an address from elsewhere): the splash keeps its corner.
+TEST_F(SplashProgramTest, FollowsADensityChange) {
+    HANDLE agent = Start("/nowow");
+    HWND splash = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (splash = SplashOf(agent)) != nullptr; }, kSplashMs));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(splash, kPictures[1])) != FALSE; }, kSplashMs));
+    const SIZE client = ClientSize(splash);
+    RECT window{};
+    GetWindowRect(splash, &window);
+    const RECT title = PlaceIn(splash, VD_SPLASH_TITLE), status = PlaceIn(splash, kTexts[0]);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(splash, WM_DPICHANGED, MAKEWPARAM(144, 144), 0x1234, SMTO_ABORTIFHUNG, 5000,
+                                    &answer));
+    const SIZE grown = ClientSize(splash);
+    EXPECT_EQ(MulDiv(client.cx, 3, 2), grown.cx);
+    EXPECT_EQ(MulDiv(client.cy, 3, 2), grown.cy);
+    RECT moved{};
+    GetWindowRect(splash, &moved);
+    EXPECT_EQ(window.left, moved.left);
+    EXPECT_EQ(window.top, moved.top);
+    const RECT first = PlaceIn(splash, kPictures[0]), second = PlaceIn(splash, kPictures[1]);
+    EXPECT_EQ(72, first.right - first.left);  // the 48-pixel picture
+    EXPECT_EQ(72, first.bottom - first.top);
+    EXPECT_EQ(MulDiv(63, 3, 2), second.left - first.left);
+    EXPECT_EQ(MulDiv(16, 3, 2), PlaceIn(splash, kTexts[1]).top - PlaceIn(splash, kTexts[0]).top);
+    EXPECT_EQ(MulDiv(title.left, 3, 2), PlaceIn(splash, VD_SPLASH_TITLE).left);
+    const RECT line = PlaceIn(splash, kTexts[0]);  // room for the larger text
+    EXPECT_EQ(MulDiv(status.right - status.left, 3, 2), line.right - line.left);
+    EXPECT_EQ(MulDiv(status.bottom - status.top, 3, 2), line.bottom - line.top);
 }
 
 TEST_F(SplashProgramTest, SplashPathRunsTheNamedProgramOrDllEntryInstead) {

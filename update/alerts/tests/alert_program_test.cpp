@@ -252,6 +252,51 @@ TEST_F(AlertProgramTest, UpdateAlertAndRemindLaterByTheKeyboardAlone) {
     EXPECT_EQ(second, minutes);
 }
 
+// Esc on an alert the user switched to dismisses it as its close link would:
+// the run ends, a security alert counts as seen and opens no page, an update
+// alert marks its entry, and the keyboard goes back to the window the user
+// was typing in. The rows run in turn on one registry.
+TEST_F(AlertProgramTest, EscDismissesTheAlertAndEndsTheRun) {
+    struct Row {
+        const char* what;
+        std::string alert, kdrUpdate;
+        bool entryMarked;
+    };
+    const Row rows[] = {
+        {"security alert",
+         Lines({"Status=0", "EventID=EV-500", "AlertWindow=1", "Version=4.0", "ActionText1=Get the fix",
+                "ActionURL1=http://127.0.0.1:9/fix", "Browser=1"}),
+         "", false},
+        {"update alert", "", "Version=3.0\\n", true},
+    };
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND typing = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                                      nullptr, nullptr, nullptr);
+        SetForegroundWindow(typing);
+        Scenario(row.alert, row.kdrUpdate);
+        StartScheduledRun();
+        HWND alert = WaitForAlert();
+        ASSERT_TRUE(alert) << EngineLogText();
+        SetForegroundWindow(alert);
+        ASSERT_TRUE(WaitFor([&] { pump(); return GetForegroundWindow() == alert; }, 10000));
+        vd::testing::TypeKeys({VK_ESCAPE});
+        EXPECT_TRUE(WaitFor([&] { pump(); return !IsWindow(alert); }, kRunMs));
+        EXPECT_TRUE(WaitFor([&] { pump(); return GetForegroundWindow() == typing; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { pump(); return WaitForSingleObject(engine_.get(), 0) == WAIT_OBJECT_0; }, kRunMs))
+            << EngineLogText();
+        EXPECT_EQ("EV-500", ProtectedString("Alert", "AlertID"));
+        EXPECT_EQ(row.entryMarked, ProtectedString("Update", "LastEntryProcessed") != "<absent>");
+        EXPECT_TRUE(browser_.Calls().empty());
+        EXPECT_FALSE(FindWindowA(html_host::kDialogClass, nullptr)) << "a page";
+        DestroyWindow(typing);
+    }
+}
+
 TEST_F(AlertProgramTest, UpdateAlertRemindLaterStoresTheChoiceAndMovesTheJob) {
     Scenario("", "Version=3.0\\n");  // an update of the old format: show, remind later, close
     StartScheduledRun();

@@ -95,6 +95,8 @@ TEST(AlertRules, UpdateLinkActions) {
         {"", kLinkMoreDetails, UpdateLinkAction::MoreDetails},
         {"", kLinkClose, UpdateLinkAction::Close},
         {"", 7, UpdateLinkAction::Close},
+        {"", kLinkDismissed, UpdateLinkAction::Close},
+        {"http://x/", kLinkDismissed, UpdateLinkAction::Close},  // an "ActionURL-2147483648" names no link
     };
     for (const Row& row : rows) EXPECT_EQ(int(row.action), int(ActionOfUpdateLink(row.url, row.id))) << row.url;
 }
