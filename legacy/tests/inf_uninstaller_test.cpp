@@ -183,7 +183,17 @@ void CopyRecordingServers(const std::string& folder) {
 TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLong) {
     // Only the maker's folder holds code the agent may run; the same servers
     // elsewhere are refused.
-    const std::string ours = testing::SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VandrelNet\\VdLegacyTest";
+    // The maker's folder goes with the test when the test made it: left
+    // behind, it would read as an installed suite to later tests.
+    struct MakerFolder {
+        const std::string root = testing::SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VandrelNet";
+        const bool existed = GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+        ~MakerFolder() {
+            vd::testing::RemoveTree(root + "\\VdLegacyTest");
+            if (!existed) RemoveDirectoryA(root.c_str());
+        }
+    } maker;
+    const std::string ours = maker.root + "\\VdLegacyTest";
     vd::testing::RemoveTree(ours);
     const std::string servers = ours + "\\Servers", planted = scratch_.Path("Servers");
     CopyRecordingServers(servers);
@@ -219,7 +229,6 @@ TEST_F(InfUninstallerTest, OldServersAreUnregisteredAndAHungOneIsNotWaitedForLon
         PostMessageA(hung, testing::kOldAgentQuitMessage, 0, 0);
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), 10000));
     }
-    vd::testing::RemoveTree(ours);
 }
 
 TEST_F(InfUninstallerTest, ShutDownClosesTheOldAgentsWindowFirst) {
