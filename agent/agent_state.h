@@ -40,6 +40,7 @@ public:
     bool exitPromptShowing = false;
 
     ComPtr<adf::MenuModel> menu;  // replaced as a whole by a rebuild
+    volatile LONG menuRebuildRequests = 0;  // since the running rebuild began; 0: none runs
 
     // Splash, welcome wizard, installer event, scheduled update start; the
     // teardown ends it before the process does.

@@ -18,22 +18,35 @@ void RebuildMenu(AgentState& agent) {
     RefreshTrayIcon(agent);
 }
 
+// Runs again while requests came during a rebuild: one more rebuild reads
+// everything they announced.
 void RebuildThread(AgentState& agent) {
     ComApartment apartment;
-    if (apartment.result() == S_OK) RebuildMenu(agent);
+    LONG served = 0;
+    do {
+        served = agent.menuRebuildRequests;
+        if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent);
+    } while (InterlockedCompareExchange(&agent.menuRebuildRequests, 0, served) != served);
 }
 
 }  // namespace
 
+// One rebuild thread at a time: a request while one runs only makes it run
+// once more. A thread per request would let a burst of notifications pile up
+// threads (each with its stack and XML document) and let an older reading be
+// adopted after a newer one.
 void StartMenuRebuild(AgentState& agent) {
+    if (InterlockedIncrement(&agent.menuRebuildRequests) != 1) return;
     agent.Lock();
     // The body captures one reference: it fits the function object without
     // an allocation, so nothing here throws.
     if (StartDetachedThread([&agent] {
             ModuleLockRelease release(agent);
             RebuildThread(agent);
-        }) != 0)
+        }) != 0) {
+        InterlockedExchange(&agent.menuRebuildRequests, 0);
         agent.Unlock();
+    }
 }
 
 }  // namespace vd::agent

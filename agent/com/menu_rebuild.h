@@ -1,7 +1,8 @@
 #pragma once
 // Rebuilding the tray menu after an application was installed or removed or
-// the customization changed: one worker thread per request, holding a module
-// lock; the new model reaches the main window with a sent WM_USER+103.
+// the customization changed: one worker thread at a time, holding a module
+// lock, which rebuilds once more for the requests that came meanwhile; the
+// new model reaches the main window with a sent WM_USER+103.
 #include <windows.h>
 
 #include "agent_state.h"

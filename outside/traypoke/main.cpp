@@ -7,15 +7,27 @@
 //   /dblclick        double click
 //   /exit            the menu's exit command, its question answered Yes;
 //                    waits (bounded) until the agent has ended
+//   /menus:N         N times: opens the popup and the submenu of its
+//                    second-last entry (an application's: the agent asks its
+//                    handler for the item states), then closes both
+//   /notify:N        N notifications through the agent's IAgentNotify, as the
+//                    applications send them, in turn: attention and normal icon
+//                    state of APP (default "Sample Tool"), customization
+//                    changed, refresh; /app:APP names the application
 // Exit code 0 when the agent's window was found (and, with /exit, the agent
-// ended).
+// ended); 3 when a menu did not open or close, or a notification failed.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "support/keyed_object.h"
 #include "support/owners.h"
 #include "interfaces/agent_window.h"
+#include "interfaces/suite_classes.h"
+#include "vdagent.h"
 
 namespace {
 
@@ -64,14 +76,101 @@ bool ExitAgent(HWND agent) {
     return box && WaitForSingleObject(process.get(), 15000) == WAIT_OBJECT_0;
 }
 
+BOOL CALLBACK CountMenu(HWND window, LPARAM count) {
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof(className));
+    if (strcmp(className, "#32768") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int VisibleMenus() {
+    int count = 0;
+    EnumWindows(CountMenu, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+bool WaitForMenus(int count) {
+    for (int i = 0; i < 500; ++i) {
+        if (VisibleMenus() == count) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Keys go to the menu's own loop (the agent's thread) as posted messages,
+// so the openings need neither the foreground nor a pause per key.
+void PostKeys(std::initializer_list<WORD> keys) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    for (WORD key : keys) PostMessageA(menu, WM_KEYDOWN, key, 0);
+}
+
+bool OpenAndCloseMenus(HWND agent, long times) {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 24, GetSystemMetrics(SM_CYSCREEN) - 12);
+    long failed = 0;
+    for (long n = 0; n < times; ++n) {
+        PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
+        bool opened = WaitForMenus(1);
+
+        if (opened) {
+            PostKeys({VK_UP, VK_UP, VK_RIGHT});
+            opened = WaitForMenus(2);
+        }
+        // Each Escape closes one level.
+        for (int shown = VisibleMenus(), i = 0; shown > 0 && i < 5; ++i) {
+            PostKeys({VK_ESCAPE});
+            WaitForMenus(shown - 1);
+            shown = VisibleMenus();
+        }
+        if (!opened || VisibleMenus() > 0) ++failed;
+
+    }
+    if (failed) fprintf(stderr, "VdTrayPoke: %ld of %ld menu openings failed\n", failed, times);
+    return failed == 0;
+}
+
+bool Notify(long times, const std::wstring& app) {
+    vd::ComApartment com;
+    vd::ComPtr<IAgentNotify> agent;
+    if (FAILED(com.result()) ||
+        FAILED(vd::GetRunningKeyedObject(vd::kAgentClassId, IID_IAgentNotify, agent.receiveVoid())))
+        return false;
+    long failed = 0;
+    for (long n = 0; n < times; ++n) {
+        HRESULT hr = S_OK;
+        switch (n % 4) {
+            case 0: hr = agent->SetIconState(app.c_str(), 2); break;
+            case 1: hr = agent->SetIconState(app.c_str(), 1); break;
+            case 2: hr = agent->CustomizationChanged(); break;
+            case 3: hr = agent->Refresh(); break;
+        }
+        if (FAILED(hr)) ++failed;
+    }
+    if (failed) fprintf(stderr, "VdTrayPoke: %ld of %ld notifications failed\n", failed, times);
+    return failed == 0;
+}
+
+std::wstring Wide(const char* text) {
+    wchar_t wide[256] = L"";
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 256);
+    return wide;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     HWND agent = FindWindowA(vd::agent::kAgentWindowClass, vd::agent::kAgentWindowClass);
     if (!agent) return 1;
+    std::wstring app = L"Sample Tool";
+    int result = 0;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i] + (argv[i][0] == '/' || argv[i][0] == '-');
-        if (!strcmp(option, "exit")) {
+        if (!strncmp(option, "app:", 4)) {
+            app = Wide(option + 4);
+        } else if (!strncmp(option, "notify:", 7)) {
+            if (!Notify(atol(option + 7), app)) result = 3;
+        } else if (!strncmp(option, "menus:", 6)) {
+            if (!OpenAndCloseMenus(agent, atol(option + 6))) result = 3;
+        } else if (!strcmp(option, "exit")) {
             if (!ExitAgent(agent)) return 2;
         } else if (!strcmp(option, "enter")) {
             PressKey(VK_RETURN);
@@ -88,5 +187,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    return 0;
+    return result;
 }

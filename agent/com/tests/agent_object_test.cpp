@@ -2,6 +2,8 @@
 // keyed access, the suite's own menu entries, notifications, connections and
 // the automation methods.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -258,6 +260,34 @@ TEST_F(AgentObjectTest, NotificationsRebuildTheMenuOnAWorkerThread) {
     EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return Agent().lockCount == 0 && g_adoptedModels == 4; }, 10000));
     dispatch.reset();
     object_.ReleaseDispatch();
+}
+
+DWORD CountOwnThreads() {
+    vd::Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    DWORD count = 0;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    return count;
+}
+
+TEST_F(AgentObjectTest, ABurstOfNotificationsRunsOneRebuildAtATime) {
+    ComPtr<IAgentNotify> notify;
+    ASSERT_EQ(S_OK, Keyed(IID_IAgentNotify, &notify));
+    const DWORD threadsBefore = CountOwnThreads();
+    // Not pumping: the running rebuild waits to hand its model over meanwhile.
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(S_OK, i % 2 ? notify->Refresh() : notify->CustomizationChanged());
+    EXPECT_LE(CountOwnThreads(), threadsBefore + 1);
+    EXPECT_TRUE(vd::testing::WaitFor([&] { Pump(); return Agent().lockCount == 0; }, 20000));
+    // The first request's rebuild, and one more for all that came while it ran.
+    EXPECT_GE(g_adoptedModels, 1);
+    EXPECT_LE(g_adoptedModels, 2);
+    // Requests after the burst start a rebuild again.
+    EXPECT_EQ(S_OK, notify->Refresh());
+    const int adopted = g_adoptedModels;
+    EXPECT_TRUE(vd::testing::WaitFor(
+        [&] { Pump(); return Agent().lockCount == 0 && g_adoptedModels == adopted + 1; }, 10000));
 }
 
 TEST_F(AgentObjectTest, ShutdownBeginsAndAnswersTheProcessId) {
