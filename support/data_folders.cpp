@@ -4,6 +4,9 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "owners.h"
 #include "security.h"
@@ -134,6 +137,10 @@ DWORD CheckOwner(HANDLE folder) {
 
 // A name no one could have prepared: CREATE_NEW fails on anything that
 // exists, a planted link included, and the next name is tried.
+// A fresh file's name: "~vd<process id>-<tick>-<counter>.tmp" (hexadecimal),
+// so a leftover names the process that made it.
+constexpr char kFreshPattern[] = "~vd*-*-*.tmp";
+
 DWORD CreateFreshFile(const std::string& folder, std::string* path, Handle* file) {
     static LONG counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -316,6 +323,42 @@ DWORD RemoveFileInFolder(const CheckedFolder& folder, const std::string& name) {
     status = RenameOver(fresh, target);
     if (status != ERROR_SUCCESS) return status;
     return DeleteFileA(target.c_str()) ? ERROR_SUCCESS : GetLastError();
+}
+
+namespace {
+
+// Only a process id that names no process, or one that has ended, is
+// abandoned: one that cannot be opened for lack of rights may be running.
+bool ProcessHasEnded(DWORD id) {
+    Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+}
+
+bool IsAbandonedFreshFile(const char* name) {
+    unsigned long id = 0, tick = 0, count = 0;
+    char rest[8] = "";
+    if (sscanf(name, "~vd%lx-%lx-%lx%7s", &id, &tick, &count, rest) != 4 || strcmp(rest, ".tmp") != 0) return false;
+    return id != GetCurrentProcessId() && ProcessHasEnded(DWORD(id));
+}
+
+}  // namespace
+
+int RemoveAbandonedFreshFiles(const CheckedFolder& folder) {
+    std::vector<std::string> abandoned;
+    WIN32_FIND_DATAA found;
+    {
+        FindHandle search(FindFirstFileA((folder.path() + "\\" + kFreshPattern).c_str(), &found));
+        if (!search) return 0;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsAbandonedFreshFile(found.cFileName))
+                abandoned.push_back(found.cFileName);
+        } while (FindNextFileA(search.get(), &found));
+    }
+    int removed = 0;
+    for (const std::string& name : abandoned)
+        if (RemoveFileInFolder(folder, name) == ERROR_SUCCESS) ++removed;
+    return removed;
 }
 
 }  // namespace vd

@@ -71,4 +71,10 @@ DWORD ReplaceFileInFolder(const CheckedFolder& folder, const std::string& source
 // that name is not touched (ERROR_ACCESS_DENIED or the rename's code).
 DWORD RemoveFileInFolder(const CheckedFolder& folder, const std::string& name);
 
+// Removes the fresh files of ReplaceFileInFolder that a process ended part-way
+// left in `folder` (it was killed between creating and renaming one). A fresh
+// file whose process still runs, or may run under another user, stays. The
+// number of files removed.
+int RemoveAbandonedFreshFiles(const CheckedFolder& folder);
+
 }  // namespace vd

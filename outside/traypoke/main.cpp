@@ -14,9 +14,16 @@
 //                    applications send them, in turn: attention and normal icon
 //                    state of APP (default "Sample Tool"), customization
 //                    changed, refresh; /app:APP names the application
+//   /icon            exit code 3 unless the shell holds the agent's icon
+//   /size            after /menu: prints the open menu's size (WIDTHxHEIGHT)
+//                    and closes it (exit code 4 when no menu opened)
+//   /refresh         asks the agent, as an installed application does, to
+//                    rebuild its menu (exit code 5 when the agent refused)
 // Exit code 0 when the agent's window was found (and, with /exit, the agent
 // ended); 3 when a menu did not open or close, or a notification failed.
 #include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +162,35 @@ std::wstring Wide(const char* text) {
     return wide;
 }
 
+// A change request without fields succeeds only for an icon the shell holds.
+bool IconShown(HWND agent) {
+    NOTIFYICONDATAA data = {};
+    data.cbSize = sizeof(data);
+    data.hWnd = agent;
+    data.uID = vd::agent::kAgentTrayIconId;
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+// The menu's entries live in the agent's process, out of reach of another
+// one under Wine; the popup's size tells the entries and their texts apart.
+bool PrintMenuSize() {
+    if (!WaitForMenu()) return false;
+    Sleep(200);  // the popup is sized before it shows
+    RECT place = {};
+    GetWindowRect(FindWindowA("#32768", nullptr), &place);
+    printf("%ldx%ld\n", long(place.right - place.left), long(place.bottom - place.top));
+    fflush(stdout);
+    PressKey(VK_ESCAPE);
+    return true;
+}
+
+bool AskForRebuild() {
+    vd::ComApartment apartment;
+    vd::ComPtr<IAgentNotify> agent;
+    return SUCCEEDED(vd::GetRunningKeyedObject(vd::kAgentClassId, IID_IAgentNotify, agent.receiveVoid())) &&
+           SUCCEEDED(agent->Refresh());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +210,12 @@ int main(int argc, char** argv) {
             if (!ExitAgent(agent)) return 2;
         } else if (!strcmp(option, "enter")) {
             PressKey(VK_RETURN);
+        } else if (!strcmp(option, "icon")) {
+            if (!IconShown(agent)) return 3;
+        } else if (!strcmp(option, "size")) {
+            if (!PrintMenuSize()) return 4;
+        } else if (!strcmp(option, "refresh")) {
+            if (!AskForRebuild()) return 5;
         } else if (!strcmp(option, "dblclick")) {
             PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_LBUTTONDBLCLK);
         } else if (!strncmp(option, "menu", 4)) {

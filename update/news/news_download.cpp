@@ -61,6 +61,21 @@ bool ReadEntry(InetResponse& response, const std::string& channel, news::NewsEnt
     return true;
 }
 
+// A channel's download lands in the temporary folder under the channel's
+// name: the next check of any channel finds one a killed check left.
+bool ScratchPath(const std::string& channel, std::string* path) {
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof(temp), temp);
+    if (!length || length >= sizeof(temp)) {
+        UpdateLog("ERROR!  GetTempPath() failed; LastErr: %d", int(GetLastError()));
+        return false;
+    }
+    std::string scratch(temp, length);
+    while (!scratch.empty() && scratch.back() == '\\') scratch.pop_back();
+    *path = scratch + "\\" + channel + ".tmp";
+    return true;
+}
+
 bool Place(const std::string& channel, const news::NewsEntry& entry, CheckedFolder* news, Placement* place) {
     char data[MAX_PATH];
     if (!GetAppDataDirectory(data, sizeof(data))) {
@@ -78,16 +93,7 @@ bool Place(const std::string& channel, const news::NewsEntry& entry, CheckedFold
         return Refuse(channel, "the content text with the news folder in it is longer than 519 characters");
     place->target = place->folder + "\\" + entry.fileName;
     if (place->target.size() >= MAX_PATH) return Refuse(channel, "the file's path is longer than 259 characters");
-    char temp[MAX_PATH];
-    const DWORD length = GetTempPathA(sizeof(temp), temp);
-    if (!length || length >= sizeof(temp)) {
-        UpdateLog("ERROR!  GetTempPath() failed; LastErr: %d", int(GetLastError()));
-        return false;
-    }
-    std::string scratch(temp, length);
-    while (!scratch.empty() && scratch.back() == '\\') scratch.pop_back();
-    place->scratch = scratch + "\\" + channel + ".tmp";
-    return true;
+    return ScratchPath(channel, &place->scratch);
 }
 
 bool Fetch(NewsBindCallback& callback, const std::string& channel, const std::string& url,
@@ -176,6 +182,18 @@ bool Record(const std::string& channel, const Placement& place, const std::strin
 }
 
 }  // namespace
+
+void RemoveNewsLeftovers() {
+    int removed = 0;
+    for (const char* channel : news::kChannels) {
+        std::string scratch;
+        if (ScratchPath(channel, &scratch) && DeleteFileA(scratch.c_str())) ++removed;
+    }
+    CheckedFolder news;
+    std::string level;
+    if (news.OpenNews(&level) == ERROR_SUCCESS) removed += RemoveAbandonedFreshFiles(news);
+    if (removed) UpdateLog("Removed %d file(s) an interrupted SecurityNews download left behind.", removed);
+}
 
 STDMETHODIMP NewsBindCallback::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;

@@ -62,4 +62,9 @@ private:
 bool DownloadNewsItem(NewsBindCallback& callback, InetResponse& response, const std::string& channel,
                       const std::vector<ContentDigest>* signedDigests);
 
+// Removes what a news check ended part-way (its process killed) left behind:
+// the channels' downloads in the temporary folder and abandoned fresh files
+// in the news folder. Logged when there was any.
+void RemoveNewsLeftovers();
+
 }  // namespace vd

@@ -54,6 +54,7 @@ void NewsPingHandler::AddChannelFields(InetSession& session, const std::string& 
 }
 
 DWORD NewsPingHandler::Run() {
+    RemoveNewsLeftovers();
     const std::string url = NewsCheckUrl();
     const std::string refusal = CheckUrlRefusal(url);
     if (!refusal.empty()) {

@@ -338,6 +338,34 @@ TEST_F(ProgramTest, VdCheckFetchesNewItemsAndLeavesFailedOnesAlone) {
     EXPECT_EQ(ReadProtected("SecurityNews\\HUB", "Content"), "second");
 }
 
+TEST_F(ProgramTest, ACheckRemovesWhatAKilledCheckLeftBehind) {
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof(temp), temp), 0u);
+    struct Row {
+        std::string path;
+        bool stays;
+    };
+    char running[64];
+    snprintf(running, sizeof(running), "\\~vd%lx-1-1.tmp", GetCurrentProcessId());
+    const Row rows[] = {
+        {std::string(temp) + "KDR.tmp", false},               // a channel's download
+        {NewsFolder() + "\\~vd7ffffff0-2a-3.tmp", false},    // the fresh file of an ended process
+        {NewsFolder() + running, true},                       // one a running process is writing
+        {NewsFolder() + "\\~vdnotes.tmp", true},             // not a fresh file's name
+        {NewsFolder() + "\\hub.htm", true},
+    };
+    for (const Row& row : rows) std::ofstream(row.path) << "part";
+    WriteNews("Status=1", {});
+    std::string output;
+    EXPECT_EQ(Run("NewsPing", "VdCheck.exe", &output), 0u) << output;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(FileText(row.path) != "<none>", row.stays);
+        DeleteFileA(row.path.c_str());
+    }
+    EXPECT_TRUE(ResultLogContains(kLog, "Removed 2 file(s) an interrupted SecurityNews download left behind."));
+}
+
 TEST_F(ProgramTest, UninstallRemovesOnlyFilesInTheNewsFolder) {
     const std::string inside = NewsFolder() + "\\hub.htm", outside = SuiteDataFolder() + "\\Agent\\keep.txt",
                       upward = NewsFolder() + "\\..\\keep.txt", nested = NewsFolder() + "\\sub\\keep.txt";
