@@ -133,8 +133,8 @@ RUNTIME = {
                      "TryEnterCriticalSection", "GetHandleInformation", "IsDebuggerPresent"},
 }
 
-# Folders whose code is never installed.
-NOT_INSTALLED = {".git", "build", "out", "tests", "testing", "fuzz", "bench", "dev", "outside"}
+# Folders whose code is never installed (vdprobe: a developer's probe of other processes).
+NOT_INSTALLED = {".git", "build", "out", "tests", "testing", "fuzz", "bench", "dev", "outside", "vdprobe"}
 LITERAL_LOAD = re.compile(r"\bLoadLibrary(?:Ex)?[AW]?\s*\(\s*L?\"")
 LINE_COMMENT = re.compile(r"//.*")
 
