@@ -241,9 +241,11 @@ Section "Uninstall"
   ${EndIf}
   DeleteRegValue HKLM "Software\${MAKER}" "PingIp"
   DeleteRegKey /ifempty HKLM "Software\${MAKER}"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
 
   !insertmacro RemovePayload
+  ; The entry goes with the uninstaller, after the files: an uninstall ended
+  ; part-way leaves an entry that runs it again.
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   ; App stays while it holds an application's definition (never the suite's
   ; to delete). When files in use wait for the next restart to be deleted,
