@@ -2,13 +2,16 @@
 // the demo and screenshots.
 //   VdDialogPoke "<dialog title>" <control id> [<control id to click>...]
 //   VdDialogPoke --close <window class>
+//   VdDialogPoke --escape <window class>
 // Waits up to 10 s for a visible top-level window of that title ("*": any
 // title) that has the control, then clicks each further control in turn: a skinned push button
 // gets its command (it lets go of a click when the pointer is elsewhere),
 // any other button a BM_CLICK. With --close, waits as long for a visible
 // top-level window of that class and closes that one window (WM_CLOSE), so a
 // script ends the program it started without touching others of the same
-// name. Exit code 0 when the window was found.
+// name. With --escape, presses Esc on that window instead, as a user
+// dismisses an alert (which takes no WM_CLOSE). Exit code 0 when the window
+// was found.
 #include <windows.h>
 
 #include <cstdlib>
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "--close") == 0) {
         HWND window = WaitForVisibleWindowOfClass(argv[2]);
         return window && PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (strcmp(argv[1], "--escape") == 0) {
+        HWND window = WaitForVisibleWindowOfClass(argv[2]);
+        return window && PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1) ? 0 : 1;
     }
     Find find{argv[1], atoi(argv[2]), nullptr};
     for (int i = 0; i < 100 && !find.found; ++i) {
