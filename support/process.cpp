@@ -37,11 +37,16 @@ namespace {
 struct ProcessListFunctions {
     using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
     using Walk = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+    using ThreadWalk = BOOL(WINAPI*)(HANDLE, THREADENTRY32*);
     using SessionOf = BOOL(WINAPI*)(DWORD, DWORD*);
+    using OpenThreadOf = HANDLE(WINAPI*)(DWORD, BOOL, DWORD);
     Snapshot snapshot = SystemFunctionAs<Snapshot>("kernel32.dll", "CreateToolhelp32Snapshot");
     Walk first = SystemFunctionAs<Walk>("kernel32.dll", "Process32First");
     Walk next = SystemFunctionAs<Walk>("kernel32.dll", "Process32Next");
+    ThreadWalk firstThread = SystemFunctionAs<ThreadWalk>("kernel32.dll", "Thread32First");
+    ThreadWalk nextThread = SystemFunctionAs<ThreadWalk>("kernel32.dll", "Thread32Next");
     SessionOf sessionOf = SystemFunctionAs<SessionOf>("kernel32.dll", "ProcessIdToSessionId");
+    OpenThreadOf openThread = SystemFunctionAs<OpenThreadOf>("kernel32.dll", "OpenThread");
 
     // Without sessions every process shares the caller's.
     bool SessionOfProcess(DWORD id, DWORD* session) const {
@@ -50,10 +55,45 @@ struct ProcessListFunctions {
     }
 };
 
+const ProcessListFunctions& ProcessList() {
+    static const ProcessListFunctions functions;
+    return functions;
+}
+
+// The ids of the threads of process `processId`; empty when they cannot be listed.
+std::vector<DWORD> ThreadsOf(DWORD processId) {
+    const ProcessListFunctions& functions = ProcessList();
+    std::vector<DWORD> threads;
+    if (!functions.snapshot || !functions.firstThread || !functions.nextThread) return threads;
+    Handle snapshot(functions.snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    if (!functions.firstThread(snapshot.get(), &entry)) return threads;
+    do {
+        if (entry.th32OwnerProcessID == processId) threads.push_back(entry.th32ThreadID);
+    } while (functions.nextThread(snapshot.get(), &entry));
+    return threads;
+}
+
 }  // namespace
 
+bool ResumeIfLeftSuspended(DWORD processId) {
+    const ProcessListFunctions& functions = ProcessList();
+    const std::vector<DWORD> threads = ThreadsOf(processId);
+    if (threads.size() != 1 || !functions.openThread) return false;
+    Handle thread(functions.openThread(THREAD_SUSPEND_RESUME, FALSE, threads[0]));
+    if (!thread) return false;
+    // Suspending tells the count it had: 1 is the first thread that was
+    // never let run. A thread that runs is held for no longer than this.
+    const DWORD before = SuspendThread(thread.get());
+    if (before == DWORD(-1)) return false;
+    ResumeThread(thread.get());
+    return before == 1 && ResumeThread(thread.get()) == 1;
+}
+
 DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids) {
-    static const ProcessListFunctions functions;
+    const ProcessListFunctions& functions = ProcessList();
     ids->clear();
     if (!functions.snapshot || !functions.first || !functions.next) return ERROR_PROC_NOT_FOUND;
     DWORD ownSession = 0;

@@ -39,4 +39,10 @@ DWORD StartProcess(const std::string& commandLine, const ProcessOptions& options
 // (ERROR_PROC_NOT_FOUND on Windows NT 4, which has no process snapshot).
 DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids);
 
+// Lets run a process whose one thread was never let run: CreateProcess starts
+// the first thread last, so a starter ended in between leaves the process
+// waiting for good, holding its program file. True when it was let run; a
+// process that runs, or was suspended more than once, is left as it is.
+bool ResumeIfLeftSuspended(DWORD processId);
+
 }  // namespace vd

@@ -15,7 +15,8 @@ void RebuildMenu(AgentState& agent) {
     if (model && BuildAgentMenu(agent, model.get()))
         SendHandOff(agent.window, agent.handOffs, WM_AGENT_ADOPT_MENU, 0, model.get());
     PollIconStates(agent);
-    RefreshTrayIcon(agent);
+    // The icon is the main thread's: it keeps the loaded icons.
+    PostMessageA(agent.window, WM_AGENT_REFRESH_ICON, 0, 0);
 }
 
 // Runs again while requests came during a rebuild: one more rebuild reads

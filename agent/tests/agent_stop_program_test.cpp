@@ -94,6 +94,27 @@ TEST_F(AgentStopProgramTest, EndsTheAgentInEveryPhaseOfItsStart) {
     }
 }
 
+// An installer ended between creating the agent's process and letting it run
+// leaves it suspended for good, its program file held: VdStop lets it run,
+// then ends it as any other.
+TEST_F(AgentStopProgramTest, EndsAnAgentLeftSuspendedByItsStarter) {
+    ProcessOptions options;
+    options.creationFlags = CREATE_SUSPENDED;
+    options.directory = suite_.dir().c_str();
+    StartedProcess started;
+    ASSERT_EQ(StartProcess("\"" + suite_.File("VdAgent.exe") + "\" /nosplash", options, &started), 0u);
+    agent_ = std::move(started.process);
+    started.thread.reset();  // the starter is gone: nobody resumes it
+
+    DWORD exitCode = 1;
+    ASSERT_TRUE(vd::testing::RunProcess("\"" + suite_.File("VdStop.exe") + "\" 30", kStopMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    ASSERT_EQ(WaitForSingleObject(agent_.get(), 0), WAIT_OBJECT_0);
+    DWORD agentExit = STILL_ACTIVE;
+    GetExitCodeProcess(agent_.get(), &agentExit);
+    EXPECT_EQ(agentExit, 0u);
+}
+
 // VdStop gives up, and says so, on an agent that never answers within its
 // bound: one held in a start-up message box (its resource module is missing).
 TEST_F(AgentStopProgramTest, FailsWhenTheAgentDoesNotEndInTime) {

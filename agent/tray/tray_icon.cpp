@@ -21,19 +21,28 @@ void TrayIcon::DetectShell() {
     newShell_ = getVersion && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 5;
 }
 
-BOOL TrayIcon::Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip) const {
+HICON TrayIcon::StateIcon(const ResourceModule& resources, bool attention, int dpi) {
+    if (dpi != iconDpi_) {
+        for (Icon& icon : icons_) icon.reset();
+        iconDpi_ = dpi;
+    }
+    Icon& icon = icons_[attention ? 1 : 0];
+    // The notification area's icon size at the screen's density (16 at 96 dpi).
+    if (!icon)
+        icon.reset(static_cast<HICON>(resources.LoadModuleImage(attention ? kIconAttention : kIconNormal, IMAGE_ICON,
+                                                                SystemMetricForDpi(SM_CXSMICON, dpi),
+                                                                SystemMetricForDpi(SM_CYSMICON, dpi), 0)));
+    return icon.get();
+}
+
+BOOL TrayIcon::Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip) {
     NOTIFYICONDATAA data = {};
     data.cbSize = newShell_ ? NOTIFYICONDATAA_V2_SIZE : NOTIFYICONDATAA_V1_SIZE;
     data.hWnd = window;
     data.uID = kTrayIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;
-    // The notification area's icon size at the screen's density (16 at 96 dpi);
-    // the tip is the shell's to draw.
-    const int dpi = WindowDpi(window);
-    data.hIcon = static_cast<HICON>(resources.LoadModuleImage(attention ? kIconAttention : kIconNormal, IMAGE_ICON,
-                                                              SystemMetricForDpi(SM_CXSMICON, dpi),
-                                                              SystemMetricForDpi(SM_CYSMICON, dpi), 0));
+    data.hIcon = StateIcon(resources, attention, WindowDpi(window));
     lstrcpynA(data.szTip, tip.c_str(), newShell_ ? 128 : 64);
     BOOL shown = Shell_NotifyIconA(NIM_MODIFY, &data);
     if (!shown) shown = Shell_NotifyIconA(NIM_ADD, &data);
@@ -41,7 +50,6 @@ BOOL TrayIcon::Show(HWND window, const ResourceModule& resources, bool attention
         data.uVersion = 0;
         Shell_NotifyIconA(NIM_SETVERSION, &data);
     }
-    if (data.hIcon) DestroyIcon(data.hIcon);
     return shown;
 }
 

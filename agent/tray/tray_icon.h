@@ -17,6 +17,7 @@ constexpr UINT kTrayCallbackMessage = agent::WM_AGENT_TRAY;
 constexpr UINT kIconNormal = 101;
 constexpr UINT kIconAttention = 102;
 
+// Used by the main thread only.
 class TrayIcon {
 public:
     // Loads the system's SHELL32.DLL once (kept loaded) and asks its version.
@@ -24,12 +25,18 @@ public:
     bool newShell() const { return newShell_; }
 
     // NIM_MODIFY, else NIM_ADD; the new shell then gets NIM_SETVERSION 0.
-    BOOL Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip) const;
+    BOOL Show(HWND window, const ResourceModule& resources, bool attention, const std::string& tip);
     void Remove(HWND window) const;
 
 private:
+    // The icon of that state at that density, loaded once: notifications
+    // change the icon often, and the shell keeps its own copy of it.
+    HICON StateIcon(const ResourceModule& resources, bool attention, int dpi);
+
     Library shell_;
     bool newShell_ = false;
+    Icon icons_[2];
+    int iconDpi_ = 0;
 };
 
 }  // namespace vd::tray

@@ -2,7 +2,9 @@
 // Shutdown (with the suite's access key), and waits (bounded) until no agent
 // process of this session runs any more. An agent that is still starting
 // (before its class object is registered) is asked as soon as it answers;
-// one that ends on its own (a second instance) is simply waited for.
+// one that ends on its own (a second instance) is simply waited for. One left
+// suspended at its creation (its starter ended before letting it run) is let
+// run, so that it ends, or answers, as any other.
 //
 //   VdStop [SECONDS]     (default 20)
 //
@@ -44,6 +46,9 @@ AgentProcesses RunningAgents() {
     for (DWORD id : ids) {
         vd::Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
         if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
+        if (vd::ResumeIfLeftSuspended(id))
+            printf("VdStop: agent process %lu, left suspended by the program that started it, was let run\n",
+                   static_cast<unsigned long>(id));
         if (agents.handles.empty()) agents.firstId = id;
         agents.handles.push_back(std::move(process));
     }
