@@ -124,6 +124,7 @@ UINT FirstTickDelayMs() {
 bool InitializeAgent(AgentState& agent) {
     ReadCustomString("Tooltip", agent.tooltip, sizeof(agent.tooltip), agent.productName);
     agent.flags = ComputeAgentFlags(agent.programDir);
+    agent.menuRebuildWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     agent.menu.reset(adf::MenuModel::Create());
     if (!agent.menu) return false;
     if (RegisterAgentObject(agent) != S_OK) return false;

@@ -40,7 +40,9 @@ public:
     bool exitPromptShowing = false;
 
     ComPtr<adf::MenuModel> menu;  // replaced as a whole by a rebuild
-    volatile LONG menuRebuildRequests = 0;  // since the running rebuild began; 0: none runs
+    volatile LONG menuRebuildRequests = 0;  // not yet served by a rebuild
+    volatile LONG menuRebuildRuns = 0;      // 1 while the rebuild thread runs
+    Handle menuRebuildWake;                 // set by each request and by the shutdown
 
     // Splash, welcome wizard, installer event, scheduled update start; the
     // teardown ends it before the process does.

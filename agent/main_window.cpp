@@ -134,6 +134,7 @@ bool RunCommand(AgentState& agent, WORD id, LPARAM lParam) {
 
 void BeginShutdown(AgentState& agent) {
     InterlockedCompareExchange(&agent.closingCount, 1, 0);
+    if (agent.menuRebuildWake) SetEvent(agent.menuRebuildWake.get());  // a waiting rebuild thread ends
     RemoveTrayIcon(agent);
     RevokeAgentObject(agent);
     agent.semaphore.reset();

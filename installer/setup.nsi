@@ -224,9 +224,10 @@ Function un.StopAgent
 FunctionEnd
 
 Section "Uninstall"
-  ; The engine removes its jobs and news files.
-  !insertmacro RunSuiteProgram "VdUpdate.exe" "/Uninstall"
+  ; The agent goes first: it starts the engine, whose run would make its job
+  ; again. Then the engine removes its jobs and news files.
   Call un.StopAgent
+  !insertmacro RunSuiteProgram "VdUpdate.exe" "/Uninstall"
 
   !insertmacro ForEachServer UnregisterModule "/UnregServer"
 

@@ -19,25 +19,42 @@ void RebuildMenu(AgentState& agent) {
     PostMessageA(agent.window, WM_AGENT_REFRESH_ICON, 0, 0);
 }
 
-// Runs again while requests came during a rebuild: one more rebuild reads
-// everything they announced.
+// How long the rebuild thread waits for the next request of a burst before
+// it ends: a thread and its COM apartment made anew for every rebuild leave
+// memory behind in the system's COM and thread bookkeeping.
+constexpr DWORD kRebuildLingerMs = 60000;
+
+// Rebuilds while requests came, once for all that came during a rebuild,
+// then waits for more; ends when none came in time or the shutdown began.
 void RebuildThread(AgentState& agent) {
     ComApartment apartment;
-    LONG served = 0;
-    do {
-        served = agent.menuRebuildRequests;
-        if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent);
-    } while (InterlockedCompareExchange(&agent.menuRebuildRequests, 0, served) != served);
+    for (;;) {
+        if (InterlockedExchange(&agent.menuRebuildRequests, 0) != 0) {
+            if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent);
+            continue;
+        }
+        if (!agent.ShutdownBegun() && agent.menuRebuildWake &&
+            WaitForSingleObject(agent.menuRebuildWake.get(), kRebuildLingerMs) == WAIT_OBJECT_0)
+            continue;
+        InterlockedExchange(&agent.menuRebuildRuns, 0);
+        // A request that saw this thread still running is served by it yet,
+        // unless a new thread took it over.
+        if (agent.menuRebuildRequests == 0 || agent.ShutdownBegun() ||
+            InterlockedCompareExchange(&agent.menuRebuildRuns, 1, 0) != 0)
+            return;
+    }
 }
 
 }  // namespace
 
-// One rebuild thread at a time: a request while one runs only makes it run
-// once more. A thread per request would let a burst of notifications pile up
-// threads (each with its stack and XML document) and let an older reading be
+// One rebuild thread at a time: a request while one runs only wakes it. A
+// thread per request would let a burst of notifications pile up threads
+// (each with its stack and XML document) and let an older reading be
 // adopted after a newer one.
 void StartMenuRebuild(AgentState& agent) {
-    if (InterlockedIncrement(&agent.menuRebuildRequests) != 1) return;
+    InterlockedIncrement(&agent.menuRebuildRequests);
+    if (agent.menuRebuildWake) SetEvent(agent.menuRebuildWake.get());
+    if (InterlockedCompareExchange(&agent.menuRebuildRuns, 1, 0) != 0) return;
     agent.Lock();
     // The body captures one reference: it fits the function object without
     // an allocation, so nothing here throws.
@@ -45,7 +62,7 @@ void StartMenuRebuild(AgentState& agent) {
             ModuleLockRelease release(agent);
             RebuildThread(agent);
         }) != 0) {
-        InterlockedExchange(&agent.menuRebuildRequests, 0);
+        InterlockedExchange(&agent.menuRebuildRuns, 0);
         agent.Unlock();
     }
 }
