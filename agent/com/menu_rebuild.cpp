@@ -22,7 +22,7 @@ void RebuildMenu(AgentState& agent) {
 // How long the rebuild thread waits for the next request of a burst before
 // it ends: a thread and its COM apartment made anew for every rebuild leave
 // memory behind in the system's COM and thread bookkeeping.
-constexpr DWORD kRebuildLingerMs = 60000;
+constexpr DWORD kRebuildLingerMs = 10000;
 
 // Rebuilds while requests came, once for all that came during a rebuild,
 // then waits for more; ends when none came in time or the shutdown began.

@@ -60,6 +60,17 @@ protected:
                       ERROR_SUCCESS);
         WritePage("WoW", pages_.Background("WELCOME"), "", "", "The suite");
     }
+    // VdStop succeeds, and the agent has ended when it returns, by its own
+    // shutdown (a killed or crashed agent has another exit code).
+    void ExpectVdStopEndsTheAgent() {
+        DWORD exitCode = 1;
+        ASSERT_TRUE(vd::testing::RunProcess("\"" + suite_.File("VdStop.exe") + "\" 30", kStopMs, &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        ASSERT_EQ(WaitForSingleObject(agent_.get(), 0), WAIT_OBJECT_0);
+        DWORD agentExit = STILL_ACTIVE;
+        GetExitCodeProcess(agent_.get(), &agentExit);
+        EXPECT_EQ(agentExit, 0u);
+    }
 
     AgentSuiteCopy suite_;
     WowPages pages_;
@@ -76,15 +87,7 @@ TEST_F(AgentStopProgramTest, EndsTheAgentInEveryPhaseOfItsStart) {
             ASSERT_NE(test.shows(agent_.get()), nullptr) << "the phase never came";
         }
 
-        DWORD exitCode = 1;
-        ASSERT_TRUE(vd::testing::RunProcess("\"" + suite_.File("VdStop.exe") + "\" 30", kStopMs, &exitCode));
-        EXPECT_EQ(exitCode, 0u);
-        // Ended when VdStop returned, and by its own shutdown (a killed or
-        // crashed agent has another exit code).
-        ASSERT_EQ(WaitForSingleObject(agent_.get(), 0), WAIT_OBJECT_0);
-        DWORD agentExit = STILL_ACTIVE;
-        GetExitCodeProcess(agent_.get(), &agentExit);
-        EXPECT_EQ(agentExit, 0u);
+        ASSERT_NO_FATAL_FAILURE(ExpectVdStopEndsTheAgent());
         std::vector<DWORD> agents;
         EXPECT_EQ(SessionProcessesNamed("VdAgent.exe", &agents), 0u);
         EXPECT_TRUE(agents.empty());
@@ -105,14 +108,7 @@ TEST_F(AgentStopProgramTest, EndsAnAgentLeftSuspendedByItsStarter) {
     ASSERT_EQ(StartProcess("\"" + suite_.File("VdAgent.exe") + "\" /nosplash", options, &started), 0u);
     agent_ = std::move(started.process);
     started.thread.reset();  // the starter is gone: nobody resumes it
-
-    DWORD exitCode = 1;
-    ASSERT_TRUE(vd::testing::RunProcess("\"" + suite_.File("VdStop.exe") + "\" 30", kStopMs, &exitCode));
-    EXPECT_EQ(exitCode, 0u);
-    ASSERT_EQ(WaitForSingleObject(agent_.get(), 0), WAIT_OBJECT_0);
-    DWORD agentExit = STILL_ACTIVE;
-    GetExitCodeProcess(agent_.get(), &agentExit);
-    EXPECT_EQ(agentExit, 0u);
+    ASSERT_NO_FATAL_FAILURE(ExpectVdStopEndsTheAgent());
 }
 
 // VdStop gives up, and says so, on an agent that never answers within its

@@ -41,6 +41,12 @@ wait_like_ended() {
   return 1
 }
 
+# The command lines of this prefix's programs, on one line.
+running_programs() {
+  local p
+  for p in $(processes_like '*'); do tr '\0' ' ' <"/proc/$p/cmdline" | cut -c1-60; echo; done | sort -u | tr '\n' ';'
+}
+
 random_ms() { echo $(( (RANDOM * 32768 + RANDOM) % ($1 + 1) )); }
 sleep_ms() { sleep "$(printf '%d.%03d' $(( $1 / 1000 )) $(( $1 % 1000 )))"; }
 
@@ -62,7 +68,7 @@ kill_at_random() {
     KILLS=$((KILLS + 1))
   else
     MISSED=$((MISSED + 1))
-    [ -n "${FAULTS_TRACE:-}" ] && echo "   missed; running: $(processes_like '*' | while read -r p; do tr '\0' ' ' <"/proc/$p/cmdline" | cut -c1-60; echo; done | sort -u | tr '\n' ';')"
+    [ -n "${FAULTS_TRACE:-}" ] && echo "   missed; running: $(running_programs)"
   fi
   wait "$job" 2>/dev/null || true
   wait_like_ended "$file" 10 || true

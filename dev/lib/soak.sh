@@ -10,8 +10,9 @@
 #   soak_engine_mark             the newest line of the engine's result log
 #   soak_engine_logs <mark> <text> [seconds]   waits (bounded) for a line
 #                                with <text> written after the line <mark>
-#   soak_settle_threads <program> [seconds]   waits (bounded) until the
-#                                program's thread count has stopped changing
+#   soak_settle_threads <program> [seconds] [steady]   waits (bounded) until
+#                                the program's thread count has stopped
+#                                changing, for [steady] seconds (default: one look)
 
 soak_probe() {
   local line host anon=n/a
@@ -69,10 +70,11 @@ soak_accumulation() {
 }
 
 soak_settle_threads() {
-  local last=-1 now i
+  local last=-1 now i same=0
   for i in $(seq $((${2:-30} * 2))); do
     now=$(soak_field "$(soak_probe "$1")" threads)
-    [ "$now" = "$last" ] && return 0
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    [ "$same" -ge $((${3:-0} * 2 + 1)) ] && return 0
     last=$now
     sleep 0.5
   done
