@@ -17,6 +17,8 @@
 #                            closed, and it is ended when that is not enough
 #   prefix_processes <file>  the host's ids of this prefix's processes running
 #                            the program <file> (name only, any case)
+#   poke_while_running <file> <VdDialogPoke arguments...>   the poke, again
+#                            (bounded) while the program runs
 #   wait_program_ended <file> [seconds]   waits (bounded) until none runs
 
 SUITE_WIN='C:\Program Files\VandrelNet'
@@ -74,6 +76,17 @@ prefix_processes() {
     grep -qzxF "WINEPREFIX=$WINEPREFIX" "$dir/environ" 2>/dev/null && echo "${dir#/proc/}"
   done
   return 0
+}
+
+# VdDialogPoke with these arguments, again while the program (a file name)
+# runs, bounded: a loaded machine shows a window later than the poke waits.
+poke_while_running() {
+  local i
+  for i in $(seq 6); do
+    suite_run VdDialogPoke.exe "${@:2}" && return 0
+    [ -n "$(prefix_processes "$1")" ] || return 1
+  done
+  return 1
 }
 
 wait_program_ended() {
