@@ -1,7 +1,12 @@
 #include "update/engine/engine_instance.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "interfaces/engine_window.h"
 #include "interfaces/vduilib.h"
+#include "support/process.h"
 #include "support/resource_module.h"
 #include "support/security.h"
 #include "update/update_log.h"
@@ -17,6 +22,34 @@ constexpr UINT kIdentifyTimeoutMs = 5000;
 bool EngineRuns() {
     Handle semaphore(OpenSemaphoreA(SYNCHRONIZE, FALSE, kEngineSemaphore));
     return static_cast<bool>(semaphore);
+}
+
+// This program's file name, as the process list names it.
+std::string OwnFileName() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (!length || length >= MAX_PATH) return std::string();
+    const char* slash = strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
+// An engine whose starter ended between creating it and letting it run (an
+// uninstaller ended part-way) waits for good, holding the program file: it
+// is let run, and waited for (bounded) until it has ended or shows its
+// window, so that it ends like any other.
+void LetSuspendedEnginesRun(const ResourceModule& resources, DWORD timeoutMs) {
+    std::vector<DWORD> ids;
+    const std::string name = OwnFileName();
+    if (name.empty() || SessionProcessesNamed(name.c_str(), &ids) != 0) return;
+    const DWORD start = GetTickCount();
+    for (DWORD id : ids) {
+        Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+        if (!process || !ResumeIfLeftSuspended(id)) continue;
+        UpdateLog("An engine process (%lu) left suspended by its starter was let run.", static_cast<unsigned long>(id));
+        while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT && !FindRunningEngineWindow(resources) &&
+               GetTickCount() - start < timeoutMs) {
+        }
+    }
 }
 
 }  // namespace
@@ -55,6 +88,7 @@ Handle ClaimEngineInstance(const ResourceModule& resources, bool* anotherRuns) {
 }
 
 bool CloseRunningEngine(const ResourceModule& resources, DWORD timeoutMs) {
+    LetSuspendedEnginesRun(resources, timeoutMs);
     if (!EngineRuns()) return true;
     if (HWND running = FindRunningEngineWindow(resources)) PostMessageA(running, WM_CLOSE, 0, 0);
     const DWORD start = GetTickCount();

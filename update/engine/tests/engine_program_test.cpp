@@ -393,6 +393,25 @@ TEST_F(EngineProgramTest, UninstallClosesTheEngineAndLeavesNoSuiteJobNorRunValue
     EXPECT_FALSE(RunValueExists());
 }
 
+// An uninstaller ended between creating an engine and letting it run leaves
+// it suspended for good, its program file held: the next uninstall lets it
+// run and closes it.
+TEST_F(EngineProgramTest, UninstallLetsAnEngineLeftSuspendedRunAndCloses) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string line = "\"" + Engine() + "\" /Manual";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &info));
+    Handle left(info.hProcess);
+    CloseHandle(info.hThread);  // its starter is gone: nobody resumes it
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + Engine() + "\" /Uninstall", kRunMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(WaitForExit(left.get(), 0), 0u) << "the engine left suspended still runs";
+    for (const std::string& job : JobNames()) EXPECT_FALSE(IsSuiteJobName(job, prefix_)) << job;
+}
+
 // The engine as Wine shows it a Windows version of its own choosing.
 class EngineVersion {
 public:
