@@ -7,9 +7,37 @@
 
 namespace vd::dash {
 
+namespace {
+
+constexpr int kCreateAttempts = 3;
+constexpr DWORD kCreateRetryMs = 500;
+
+// What a creation meets when the host it reached was ending: its last client
+// had just left, and its class object was still handed out.
+bool HostWasEnding(HRESULT hr) {
+    static const HRESULT kEnding[] = {
+        RPC_E_DISCONNECTED, RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED, CO_E_SERVER_STOPPING,
+        HRESULT(0x800706BA) /* RPC_S_SERVER_UNAVAILABLE */, HRESULT(0x800706BE) /* RPC_S_CALL_FAILED */,
+        HRESULT(0x800706BF) /* RPC_S_CALL_FAILED_DNE */};
+    for (HRESULT ending : kEnding)
+        if (hr == ending) return true;
+    return false;
+}
+
+}  // namespace
+
+// A creation that met an ending host is made again: the system then starts
+// a new host.
 HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host) {
-    return CoCreateInstance(kHtmlHostClassId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IVgHtmlHost,
-                            host->receiveVoid());
+    HRESULT hr = E_FAIL;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        if (attempt) Sleep(kCreateRetryMs);
+        host->reset();
+        hr = CoCreateInstance(kHtmlHostClassId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IVgHtmlHost,
+                              host->receiveVoid());
+        if (!HostWasEnding(hr)) return hr;
+    }
+    return hr;
 }
 
 HRESULT ExtractPackageEntry(const std::string& package, const char* entry, const std::string& destination) {

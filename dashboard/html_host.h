@@ -15,7 +15,8 @@ constexpr char kPagePackage[] = "bnui.dll";
 constexpr char kDashboardPage[] = "VdDash.htm";
 constexpr char kPageConfig[] = "Config.ini";
 
-// Creates a host object (in-process or local server).
+// Creates a host object (in-process or local server), again when the host it
+// reached was ending.
 HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host);
 
 // Copies `entry` of the package file to `destination` through a fresh host
