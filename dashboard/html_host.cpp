@@ -17,8 +17,8 @@ constexpr DWORD kCreateRetryMs = 500;
 bool HostWasEnding(HRESULT hr) {
     static const HRESULT kEnding[] = {
         RPC_E_DISCONNECTED, RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED, CO_E_SERVER_STOPPING,
-        HRESULT(0x800706BA) /* RPC_S_SERVER_UNAVAILABLE */, HRESULT(0x800706BE) /* RPC_S_CALL_FAILED */,
-        HRESULT(0x800706BF) /* RPC_S_CALL_FAILED_DNE */};
+        HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), HRESULT_FROM_WIN32(RPC_S_CALL_FAILED),
+        HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE)};
     for (HRESULT ending : kEnding)
         if (hr == ending) return true;
     return false;
