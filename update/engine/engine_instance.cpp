@@ -54,11 +54,14 @@ void LetSuspendedEnginesRun(const ResourceModule& resources, DWORD timeoutMs) {
 
 }  // namespace
 
+// The engine's window answers its identify cookie; its title only narrows
+// the search, and is left out when the resources are gone (an uninstall
+// after one that ended part-way).
 HWND FindRunningEngineWindow(const ResourceModule& resources) {
     char title[512] = "";
-    if (!resources.FormatModuleMessage(kEngineTitleId, title, sizeof(title), nullptr)) return nullptr;
-    for (HWND window = FindWindowExA(nullptr, nullptr, VDUI_DIALOG_CLASS, title); window;
-         window = FindWindowExA(nullptr, window, VDUI_DIALOG_CLASS, title)) {
+    const char* named = resources.FormatModuleMessage(kEngineTitleId, title, sizeof(title), nullptr) ? title : nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, VDUI_DIALOG_CLASS, named); window;
+         window = FindWindowExA(nullptr, window, VDUI_DIALOG_CLASS, named)) {
         DWORD_PTR answer = 0;
         if (SendMessageTimeoutA(window, WM_IDENTIFY, kIdentifyCookie, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
                                 kIdentifyTimeoutMs, &answer) &&

@@ -100,7 +100,13 @@ void RunEngine(const ResourceModule& resources, bool manualMode) {
     delete config;
 }
 
-void Uninstall(const ResourceModule& resources) {
+// The uninstaller runs unattended and may follow one that ended part-way,
+// after the resource file was deleted: the jobs and news files go all the
+// same, and no message box waits for a user who is not there.
+void Uninstall(ResourceModule& resources) {
+    if (!resources.LoadNextToProgram(nullptr, true))
+        UpdateLog("ERROR!  Uninstall: the application resources could not be loaded (%lu); uninstalling without them.",
+                  static_cast<unsigned long>(resources.lastError()));
     if (!CloseRunningEngine(resources, kCloseEngineMs))
         UpdateLogLine("ERROR!  Uninstall: a running engine did not close; its job may come back.");
     DeleteSuiteTasks();
@@ -129,14 +135,13 @@ void Dispatch(EngineCommand command, const ResourceModule& resources) {
     case EngineCommand::Manual:
         RunEngine(resources, true);
         break;
-    case EngineCommand::Uninstall:
-        Uninstall(resources);
-        break;
     case EngineCommand::None:
         RunWithoutCommand(resources);
         break;
     case EngineCommand::Unrecognised:
         CTASK_AddUpdateTask(TASK_UPDATE_CHECK, false);
+        break;
+    case EngineCommand::Uninstall:  // runs without the resources: see Uninstall
         break;
     }
 }
@@ -156,7 +161,10 @@ int RunUpdateEngine(const char* commandLine) {
     ComApartment apartment;
     if (FAILED(apartment.result())) return 0;
     auto* resources = new ResourceModule;
-    if (LoadResources(*resources)) Dispatch(command, *resources);
+    if (command == EngineCommand::Uninstall)
+        Uninstall(*resources);
+    else if (LoadResources(*resources))
+        Dispatch(command, *resources);
     delete resources;
     return 0;
 }

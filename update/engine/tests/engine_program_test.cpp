@@ -412,6 +412,25 @@ TEST_F(EngineProgramTest, UninstallLetsAnEngineLeftSuspendedRunAndCloses) {
     for (const std::string& job : JobNames()) EXPECT_FALSE(IsSuiteJobName(job, prefix_)) << job;
 }
 
+// An uninstall ended part-way may have deleted the resource file before the
+// engine's (its own engine call had removed the jobs already): the next one
+// still closes the running engine, unattended, without a message box. The
+// jobs' names come from the resources: without them none is deleted.
+TEST_F(EngineProgramTest, UninstallWithoutTheResourceFileClosesTheEngineWithoutAMessageBox) {
+    Handle running = Start("/Manual");
+    ASSERT_TRUE(WindowShowing(Message(10)));
+    const std::string engine = folder_.path() + "\\VdUpdate.exe";
+    ASSERT_TRUE(CopyFileA(Engine().c_str(), engine.c_str(), FALSE));
+    DWORD code = 1;
+    ASSERT_TRUE(RunProcess("\"" + engine + "\" /Uninstall", kRunMs, &code)) << "the uninstall did not end";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(WaitForExit(running.get(), 0), 0u) << "the running engine was closed first";
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  Uninstall: the application resources could not be loaded (126); "
+                                              "uninstalling without them."))
+        << EngineLogText();
+    EXPECT_TRUE(ResultLogContains(kEngineLog, "ERROR!  DeleteSuiteTasks: the job name's prefix is missing; no job deleted."));
+}
+
 // The engine as Wine shows it a Windows version of its own choosing.
 class EngineVersion {
 public:
