@@ -11,6 +11,7 @@
 #                      the program runs any more, as with TerminateProcess);
 #                      counts KILLS, or MISSED when the program had already
 #                      ended by itself
+#   export_key <key> <file>  the key as regedit exports it; false when no file came
 #   registry_export <file>   the suite's tree of HKLM as regedit exports it
 #   invariants <args...>     dev/lib/fault_invariants.py, its checks counted
 #                            in CHECKED and BROKEN
@@ -74,10 +75,14 @@ kill_at_random() {
   wait_like_ended "$file" 10 || true
 }
 
+export_key() {
+  rm -f "$2"
+  "$WINE64" regedit /E "$(winepath_of "$2")" "$1" >/dev/null 2>&1
+  [ -f "$2" ]
+}
+
 registry_export() {
-  rm -f "$1"
-  "$WINE64" regedit /E "$(winepath_of "$1")" 'HKEY_LOCAL_MACHINE\SOFTWARE\VandrelNet' >/dev/null 2>&1 || true
-  [ -f "$1" ] || : >"$1"
+  export_key 'HKEY_LOCAL_MACHINE\SOFTWARE\VandrelNet' "$1" || : >"$1"
 }
 
 invariants() {
