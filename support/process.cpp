@@ -78,18 +78,44 @@ std::vector<DWORD> ThreadsOf(DWORD processId) {
 
 }  // namespace
 
-bool ResumeIfLeftSuspended(DWORD processId) {
+namespace {
+
+// Suspends the process's one thread once more and tells whether it had never
+// been let run (a suspend count of 1 before); a thread that runs is resumed
+// at once, and is held for no longer than this.
+bool HoldIfLeftSuspended(DWORD processId, Handle* held) {
     const ProcessListFunctions& functions = ProcessList();
     const std::vector<DWORD> threads = ThreadsOf(processId);
     if (threads.size() != 1 || !functions.openThread) return false;
     Handle thread(functions.openThread(THREAD_SUSPEND_RESUME, FALSE, threads[0]));
     if (!thread) return false;
-    // Suspending tells the count it had: 1 is the first thread that was
-    // never let run. A thread that runs is held for no longer than this.
     const DWORD before = SuspendThread(thread.get());
     if (before == DWORD(-1)) return false;
+    if (before != 1) {
+        ResumeThread(thread.get());
+        return false;
+    }
+    *held = std::move(thread);
+    return true;
+}
+
+}  // namespace
+
+bool ResumeIfLeftSuspended(DWORD processId) {
+    Handle thread;
+    if (!HoldIfLeftSuspended(processId, &thread)) return false;
     ResumeThread(thread.get());
-    return before == 1 && ResumeThread(thread.get()) == 1;
+    return ResumeThread(thread.get()) == 1;
+}
+
+bool EndIfLeftSuspended(DWORD processId) {
+    Handle thread;
+    if (!HoldIfLeftSuspended(processId, &thread)) return false;
+    // Ended while held: nobody can let it run in between.
+    Handle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    if (process && TerminateProcess(process.get(), ERROR_PROCESS_ABORTED)) return true;
+    ResumeThread(thread.get());
+    return false;
 }
 
 DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids) {

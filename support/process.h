@@ -45,4 +45,10 @@ DWORD SessionProcessesNamed(const char* fileName, std::vector<DWORD>* ids);
 // process that runs, or was suspended more than once, is left as it is.
 bool ResumeIfLeftSuspended(DWORD processId);
 
+// Ends such a process: none of its code ever ran, so nothing of it is left
+// half-done. For helpers whose task is stale by the time anyone finds them
+// (one that starts the agent must not do it during an uninstall). True when
+// it was ended.
+bool EndIfLeftSuspended(DWORD processId);
+
 }  // namespace vd

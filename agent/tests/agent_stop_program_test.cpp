@@ -111,6 +111,35 @@ TEST_F(AgentStopProgramTest, EndsAnAgentLeftSuspendedByItsStarter) {
     ASSERT_NO_FATAL_FAILURE(ExpectVdStopEndsTheAgent());
 }
 
+// The helpers an installer starts, left suspended so, hold their program
+// files and would do a stale task (VdShellRun starts the agent): VdStop
+// ends them, as nothing of them ran.
+TEST_F(AgentStopProgramTest, EndsHelpersLeftSuspendedByTheirStarter) {
+    ProcessOptions options;
+    options.creationFlags = CREATE_SUSPENDED;
+    options.directory = suite_.dir().c_str();
+    std::vector<Handle> helpers;
+    const std::string lines[] = {"\"" + suite_.File("VdShellRun.exe") + "\" \"" + suite_.File("VdAgent.exe") + "\"",
+                                 "\"" + suite_.File("VdReg.exe") + "\" removekeys",
+                                 "\"" + suite_.File("VdStop.exe") + "\""};
+    for (const std::string& line : lines) {
+        StartedProcess started;
+        ASSERT_EQ(StartProcess(line, options, &started), 0u) << line;
+        helpers.push_back(std::move(started.process));
+    }
+    DWORD exitCode = 1;
+    ASSERT_TRUE(vd::testing::RunProcess("\"" + suite_.File("VdStop.exe") + "\" 5", kStopMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    for (const Handle& helper : helpers) {
+        DWORD helperExit = STILL_ACTIVE;
+        GetExitCodeProcess(helper.get(), &helperExit);
+        EXPECT_EQ(helperExit, DWORD(ERROR_PROCESS_ABORTED));
+    }
+    std::vector<DWORD> agents;
+    EXPECT_EQ(SessionProcessesNamed("VdAgent.exe", &agents), 0u);
+    EXPECT_TRUE(agents.empty()) << "the stale start of the agent ran";
+}
+
 // VdStop gives up, and says so, on an agent that never answers within its
 // bound: one held in a start-up message box (its resource module is missing).
 TEST_F(AgentStopProgramTest, FailsWhenTheAgentDoesNotEndInTime) {

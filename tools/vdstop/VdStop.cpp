@@ -4,7 +4,9 @@
 // (before its class object is registered) is asked as soon as it answers;
 // one that ends on its own (a second instance) is simply waited for. One left
 // suspended at its creation (its starter ended before letting it run) is let
-// run, so that it ends, or answers, as any other.
+// run, so that it ends, or answers, as any other. The suite's helpers left
+// suspended so (VdStop, VdReg, VdShellRun) are ended first: none of their
+// code ran, their task is stale, and they hold their program files.
 //
 //   VdStop [SECONDS]     (default 20)
 //
@@ -28,6 +30,8 @@
 namespace {
 
 constexpr char kAgentProgram[] = "VdAgent.exe";
+// The helpers installers start; VdShellRun would start the agent anew.
+const char* const kHelperPrograms[] = {"VdStop.exe", "VdReg.exe", "VdShellRun.exe"};
 // How often an agent that does not answer yet is asked again.
 constexpr DWORD kPollMs = 250;
 
@@ -36,6 +40,17 @@ struct AgentProcesses {
     DWORD firstId = 0;
     DWORD listError = 0;  // the process list could not be read
 };
+
+void EndHelpersLeftSuspended() {
+    for (const char* program : kHelperPrograms) {
+        std::vector<DWORD> ids;
+        if (vd::SessionProcessesNamed(program, &ids) != 0) continue;
+        for (DWORD id : ids)
+            if (vd::EndIfLeftSuspended(id))
+                printf("VdStop: %s process %lu, left suspended by the program that started it, was ended\n", program,
+                       static_cast<unsigned long>(id));
+    }
+}
 
 // The agent processes that run now; one that cannot be opened any more has
 // ended.
@@ -84,6 +99,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const DWORD deadline = GetTickCount() + seconds * 1000;
+    EndHelpersLeftSuspended();
     vd::ComApartment apartment;
     bool seen = false;
     for (;;) {
