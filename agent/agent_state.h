@@ -41,7 +41,7 @@ public:
 
     ComPtr<adf::MenuModel> menu;  // replaced as a whole by a rebuild
     volatile LONG menuRebuildRequests = 0;  // not yet served by a rebuild
-    volatile LONG menuRebuildRuns = 0;      // 1 while the rebuild thread runs
+    volatile LONG menuRebuildRuns = 0;      // 1 while the rebuild thread runs (from the first request on)
     Handle menuRebuildWake;                 // set by each request and by the shutdown
 
     // Splash, welcome wizard, installer event, scheduled update start; the

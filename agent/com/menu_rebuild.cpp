@@ -19,13 +19,22 @@ void RebuildMenu(AgentState& agent) {
     PostMessageA(agent.window, WM_AGENT_REFRESH_ICON, 0, 0);
 }
 
-// How long the rebuild thread waits for the next request of a burst before
-// it ends: a thread and its COM apartment made anew for every rebuild leave
-// memory behind in the system's COM and thread bookkeeping.
-constexpr DWORD kRebuildLingerMs = 10000;
+// Waits for the next request or the shutdown. The thread is a COM apartment
+// for good: what is sent to its windows (COM's own) is dispatched meanwhile.
+bool WaitForRequest(HANDLE wake) {
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &wake, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) return true;
+        if (woken != WAIT_OBJECT_0 + 1) return false;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
+}
 
 // Rebuilds while requests came, once for all that came during a rebuild,
-// then waits for more; ends when none came in time or the shutdown began.
+// then waits for more until the shutdown: a thread and its COM apartment
+// made anew for every burst of requests leave memory behind in the system's
+// COM and thread bookkeeping, so the first request's thread serves them all.
 void RebuildThread(AgentState& agent) {
     ComApartment apartment;
     for (;;) {
@@ -33,9 +42,7 @@ void RebuildThread(AgentState& agent) {
             if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent);
             continue;
         }
-        if (!agent.ShutdownBegun() && agent.menuRebuildWake &&
-            WaitForSingleObject(agent.menuRebuildWake.get(), kRebuildLingerMs) == WAIT_OBJECT_0)
-            continue;
+        if (!agent.ShutdownBegun() && agent.menuRebuildWake && WaitForRequest(agent.menuRebuildWake.get())) continue;
         InterlockedExchange(&agent.menuRebuildRuns, 0);
         // A request that saw this thread still running is served by it yet,
         // unless a new thread took it over.
