@@ -5,6 +5,7 @@
 #include <new>
 
 #include "support/message_origin.h"
+#include "support/result_log.h"
 #include "support/settings.h"
 
 namespace vd::dash {
@@ -140,10 +141,21 @@ void DashboardApp::DrainQueue(UINT message) {
 
 void DashboardApp::Consume(PostedRecord& record) {
     if (record.message == WM_DASH_COMMAND) {
-        RunCommand(record.command);
+        if (const DWORD failed = RunCommand(record.command)) LogCommandFailure(record.command, failed);
         return;
     }
     if (record.code) FinishController(record.code, record.result);
+}
+
+// A command that could not be shown ends the dashboard once nothing else
+// is open: the reason goes where the agent logs, since the dashboard keeps
+// no log of its own.
+void DashboardApp::LogCommandFailure(const DashboardCommand& command, DWORD error) {
+    ResultLog log;
+    if (log.Init(kAgentLogCategory))
+        log.Format(kAgentLogCategory, "Dashboard: command %ld (tab %ld) could not be shown; error 0x%08lX",
+                   static_cast<long>(command.command), static_cast<long>(command.tab),
+                   static_cast<unsigned long>(error));
 }
 
 CommandController* DashboardApp::Controller(LONG code) const {

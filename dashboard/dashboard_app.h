@@ -70,6 +70,7 @@ public:
     std::string Message(DWORD id) const;
 
 private:
+    static void LogCommandFailure(const DashboardCommand& command, DWORD error);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool Enqueue(PostedRecord& record, WPARAM bellValue);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dashboard/dashboard_app.h"
+#include "support/result_log.h"
 #include "support/testing/testkit.h"
 
 namespace vd::dash {
@@ -140,6 +141,16 @@ TEST_F(DashboardAppTest, FailedCommandsLeaveNoCountsBehind) {
     EXPECT_EQ(app_->Controller(DASH_CMD_START), nullptr);
     EXPECT_NE(app_->Controller(DASH_CMD_UPDATE), nullptr);
     EXPECT_EQ(app_->busy(), 2);
+}
+
+// A start that fails ends the dashboard without a window: the reason is
+// logged where the agent logs.
+TEST_F(DashboardAppTest, ACommandThatCannotBeShownIsLogged) {
+    g_script.startResult = 0x80010108;  // the HTML host's server had ended
+    ASSERT_TRUE(app_->PostCommand({DASH_CMD_UPDATE, DASH_TAB_DEFAULT}));
+    Pump();
+    EXPECT_TRUE(vd::testing::ResultLogContains(
+        kAgentLogCategory, "Dashboard: command 4001 (tab 5000) could not be shown; error 0x80010108"));
 }
 
 }  // namespace
