@@ -139,6 +139,7 @@ def state(export, folders):
         print(f"damaged {line}")
     for key in sorted(keys):
         if VOLATILE.search(key):
+            print(f"key {key} (entries change at every run)")
             continue
         print(f"key {key}")
         for name, (kind, value) in sorted(keys[key].items()):
