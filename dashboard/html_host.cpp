@@ -12,8 +12,9 @@ namespace {
 constexpr int kCreateAttempts = 3;
 constexpr DWORD kCreateRetryMs = 500;
 
-// What a creation meets when the host it reached was ending: its last client
-// had just left, and its class object was still handed out.
+// What a creation or the first call meets when the host it reached was
+// ending: its last client had just left, and its class object was still
+// handed out.
 bool HostWasEnding(HRESULT hr) {
     static const HRESULT kEnding[] = {
         RPC_E_DISCONNECTED, RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED, CO_E_SERVER_STOPPING,
@@ -26,30 +27,30 @@ bool HostWasEnding(HRESULT hr) {
 
 }  // namespace
 
-// A creation that met an ending host is made again: the system then starts
-// a new host.
-HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host) {
+// A host that was ending is asked again: the system then starts a new one.
+HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host, const std::function<HRESULT(IVgHtmlHost*)>& firstCall) {
     HRESULT hr = E_FAIL;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         if (attempt) Sleep(kCreateRetryMs);
         host->reset();
         hr = CoCreateInstance(kHtmlHostClassId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IVgHtmlHost,
                               host->receiveVoid());
+        if (SUCCEEDED(hr)) hr = firstCall(host->get());
         if (!HostWasEnding(hr)) return hr;
     }
     return hr;
 }
 
 HRESULT ExtractPackageEntry(const std::string& package, const char* entry, const std::string& destination) {
-    ComPtr<IVgHtmlHost> host;
-    HRESULT hr = CreateHtmlHost(&host);
-    if (FAILED(hr)) return hr;
     const std::string source = std::string(html_host::kPackageScheme) + package + html_host::kPackageSeparator + entry;
     Bstr key(SysAllocString(kAccessKey));
     Bstr sourceText(SysAllocString(Widen(source.c_str()).c_str()));
     Bstr destinationText(SysAllocString(Widen(destination.c_str()).c_str()));
     if (!key || !sourceText || !destinationText) return E_OUTOFMEMORY;
-    return host->ExtractFile(key.get(), sourceText.get(), destinationText.get());
+    ComPtr<IVgHtmlHost> host;
+    return CreateHtmlHost(&host, [&](IVgHtmlHost* fresh) {
+        return fresh->ExtractFile(key.get(), sourceText.get(), destinationText.get());
+    });
 }
 
 std::string PageUrl(const std::string& programDir, const char* page, const char* appWord) {

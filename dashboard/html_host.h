@@ -3,6 +3,7 @@
 // object per page window, and a fresh one to take an entry out of a package.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "support/owners.h"
@@ -15,9 +16,11 @@ constexpr char kPagePackage[] = "bnui.dll";
 constexpr char kDashboardPage[] = "VdDash.htm";
 constexpr char kPageConfig[] = "Config.ini";
 
-// Creates a host object (in-process or local server), again when the host it
-// reached was ending.
-HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host);
+// Creates a host object (in-process or local server) and makes its first
+// call, both again when the host it reached was ending: an ending host's
+// class object is still handed out, so the creation can succeed and the
+// first call fail.
+HRESULT CreateHtmlHost(ComPtr<IVgHtmlHost>* host, const std::function<HRESULT(IVgHtmlHost*)>& firstCall);
 
 // Copies `entry` of the package file to `destination` through a fresh host
 // object; S_OK only when the host reports success.

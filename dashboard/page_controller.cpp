@@ -33,9 +33,11 @@ DashboardPageController::DashboardPageController(DashboardApp& app)
 DashboardPageController::~DashboardPageController() { Stop(); }
 
 DWORD DashboardPageController::Start() {
-    if (FAILED(CreateHtmlHost(&host_))) return kNoHost;
     sink_.reset(CreateHostEventSink(app_, DASH_CMD_START));
-    if (!sink_ || FAILED(host_->Advise(sink_.get(), &cookie_)) || !cookie_) return kNoHost;
+    if (!sink_ ||
+        FAILED(CreateHtmlHost(&host_, [this](IVgHtmlHost* fresh) { return fresh->Advise(sink_.get(), &cookie_); })) ||
+        !cookie_)
+        return kNoHost;
     DashboardApp* app = &app_;
     const DWORD created = CreateDashboardObject(
         app_.programPath().c_str(), [app](const DashboardCommand& command) { app->PostCommand(command); },
