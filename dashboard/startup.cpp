@@ -6,6 +6,7 @@
 #include "interfaces/suite_classes.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
+#include "support/result_log.h"
 
 namespace vd::dash {
 
@@ -119,7 +120,15 @@ bool ReadPageConfig(const std::string& programDir, PageWindowInfo* info) {
     if (!IsPlainFile(package)) return false;
     TempFile config;
     if (config.path().empty()) return false;
-    if (ExtractPackageEntry(package, kPageConfig, config.path()) != S_OK) return false;
+    const HRESULT extracted = ExtractPackageEntry(package, kPageConfig, config.path());
+    if (extracted != S_OK) {
+        // The dashboard keeps no log of its own: the line goes where the agent logs.
+        ResultLog log;
+        if (log.Init(kAgentLogCategory))
+            log.Format(kAgentLogCategory, "Dashboard: %s could not be taken out of %s; error 0x%08lX", kPageConfig,
+                       kPagePackage, static_cast<unsigned long>(extracted));
+        return false;
+    }
     char line[520] = "";
     GetPrivateProfileStringA("HtmlInfo", kDashboardPage, "", line, sizeof(line), config.path().c_str());
     return ParsePageLine(line, info);
