@@ -76,10 +76,6 @@ std::vector<DWORD> ThreadsOf(DWORD processId) {
     return threads;
 }
 
-}  // namespace
-
-namespace {
-
 // Suspends the process's one thread once more and tells whether it had never
 // been let run (a suspend count of 1 before); a thread that runs is resumed
 // at once, and is held for no longer than this.
