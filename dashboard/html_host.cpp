@@ -14,10 +14,10 @@ constexpr DWORD kCreateRetryMs = 500;
 
 // What a creation or the first call meets when the host it reached was
 // ending: its last client had just left, and its class object was still
-// handed out.
+// handed out. Wine answers some of these with a bare E_FAIL.
 bool HostWasEnding(HRESULT hr) {
     static const HRESULT kEnding[] = {
-        RPC_E_DISCONNECTED, RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED, CO_E_SERVER_STOPPING,
+        E_FAIL, RPC_E_DISCONNECTED, RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED, CO_E_SERVER_STOPPING,
         HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), HRESULT_FROM_WIN32(RPC_S_CALL_FAILED),
         HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE), HRESULT_FROM_WIN32(RPC_S_UNKNOWN_IF)};
     for (HRESULT ending : kEnding)
