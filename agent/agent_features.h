@@ -35,8 +35,9 @@ void RemoveTrayIcon(AgentState& agent);
 void OnTrayCallback(AgentState& agent, LPARAM mouseMessage);
 // WM_INITMENUPOPUP of an empty (lazy) submenu; true when handled.
 bool FillSubmenu(AgentState& agent, HMENU menu);
-// Asks every icon-state application for its state (attention list).
-void PollIconStates(AgentState& agent);
+// Asks every icon-state application for its state (attention list), through
+// the calling thread's kept factories of running applications.
+void PollIconStates(AgentState& agent, RunningKeyedFactories& running);
 
 // --- Menu actions (actions/menu_actions.cpp) ---
 // Command 100: takes over `request` (freed with CoTaskMemFree, whoever fails).

@@ -108,7 +108,7 @@ void ReportMissingComponents(const AgentState& agent) {
 
 void CALLBACK IconStateTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    PollIconStates(Agent());
+    PollIconStates(Agent(), Agent().mainThreadRunning);
     RefreshTrayIcon(Agent());
 }
 

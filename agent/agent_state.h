@@ -13,6 +13,7 @@
 #include "app_state.h"
 #include "adf/menu_model.h"
 #include "support/hand_off_table.h"
+#include "support/keyed_object.h"
 #include "support/owners.h"
 #include "support/resource_module.h"
 #include "support/result_log.h"
@@ -52,6 +53,10 @@ public:
     // command 100, a rebuilt menu model): the window acts on an lParam only
     // when it takes it out of this table.
     HandOffTable handOffs;
+
+    // The main thread's kept factories of running applications (its icon
+    // state polls and popup menus); the teardown clears them before COM ends.
+    RunningKeyedFactories mainThreadRunning;
 
     // The COM class object's registrations (kept by the agent's COM server).
     DWORD classObjectCookie = 0;

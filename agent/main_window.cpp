@@ -148,6 +148,7 @@ void TeardownAgent(AgentState& agent) {
         agent.window = nullptr;
     }
     agent.menu.reset();
+    agent.mainThreadRunning.Clear();
     agent.handOffs.ReleaseAll();  // posted commands the window never handled
     CriticalSectionLock hold(agent.listLock.get());
     agent.attentionList.clear();

@@ -32,6 +32,18 @@ HRESULT RunningKeyedFactory(REFCLSID clsid, ComPtr<IKeyedClassFactory>* factory)
     return running.As(IID_IKeyedClassFactory, factory);
 }
 
+// S_OK while the running object table has an object of the class; asking
+// unmarshals nothing.
+HRESULT ClassIsRunning(REFCLSID clsid) {
+    ComPtr<IRunningObjectTable> table;
+    HRESULT hr = GetRunningObjectTable(0, table.receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IMoniker> moniker;
+    hr = CreateClassMoniker(clsid, moniker.receive());
+    if (FAILED(hr)) return hr;
+    return table->IsRunning(moniker.get());
+}
+
 }  // namespace
 
 HRESULT CreateKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
@@ -51,6 +63,27 @@ HRESULT GetRunningKeyedObject(REFCLSID clsid, REFIID iid, void** out) {
     const HRESULT hr = RunningKeyedFactory(clsid, &factory);
     if (FAILED(hr)) return hr;
     return CreateThroughFactory(factory.get(), iid, out);
+}
+
+HRESULT RunningKeyedFactories::CreateObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+        if (!IsEqualCLSID(kept->clsid, clsid)) continue;
+        // The class may have left the table, or come back from another
+        // process, since the factory was found.
+        if (ClassIsRunning(clsid) == S_OK && SUCCEEDED(CreateThroughFactory(kept->factory.get(), iid, out)))
+            return S_OK;
+        *out = nullptr;
+        kept_.erase(kept);
+        break;
+    }
+    ComPtr<IKeyedClassFactory> factory;
+    HRESULT hr = RunningKeyedFactory(clsid, &factory);
+    if (FAILED(hr)) return hr;
+    hr = CreateThroughFactory(factory.get(), iid, out);
+    if (SUCCEEDED(hr)) kept_.push_back({clsid, std::move(factory)});
+    return hr;
 }
 
 bool RunningKeyedObjectAnswers(REFCLSID clsid) {

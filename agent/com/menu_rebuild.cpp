@@ -9,12 +9,12 @@ namespace vd::agent {
 
 namespace {
 
-void RebuildMenu(AgentState& agent) {
+void RebuildMenu(AgentState& agent, RunningKeyedFactories& running) {
     ComPtr<adf::MenuModel> model(adf::MenuModel::Create());
     // A rebuild that comes out empty keeps the menu the user has.
     if (model && BuildAgentMenu(agent, model.get()))
         SendHandOff(agent.window, agent.handOffs, WM_AGENT_ADOPT_MENU, 0, model.get());
-    PollIconStates(agent);
+    PollIconStates(agent, running);
     // The icon is the main thread's: it keeps the loaded icons.
     PostMessageA(agent.window, WM_AGENT_REFRESH_ICON, 0, 0);
 }
@@ -37,9 +37,10 @@ bool WaitForRequest(HANDLE wake) {
 // COM and thread bookkeeping, so the first request's thread serves them all.
 void RebuildThread(AgentState& agent) {
     ComApartment apartment;
+    RunningKeyedFactories running;  // this apartment's, gone before it
     for (;;) {
         if (InterlockedExchange(&agent.menuRebuildRequests, 0) != 0) {
-            if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent);
+            if (apartment.result() == S_OK && !agent.ShutdownBegun()) RebuildMenu(agent, running);
             continue;
         }
         if (!agent.ShutdownBegun() && agent.menuRebuildWake && WaitForRequest(agent.menuRebuildWake.get())) continue;

@@ -6,11 +6,11 @@
 
 namespace vd::tray {
 
-LONG QueryItemState(const adf::MenuItem& item) {
+LONG QueryItemState(RunningKeyedFactories& running, const adf::MenuItem& item) {
     const adf::HandlerEntry* handler = item.handler.get();
     ComPtr<IMenuHandler> object;
     if (item.flags & adf::MENU_ITEM_SHOW_WHEN_RUNNING) {
-        if (!handler || FAILED(GetRunningKeyedObject(handler->clsid, IID_IMenuHandler, object.receiveVoid())))
+        if (!handler || FAILED(running.CreateObject(handler->clsid, IID_IMenuHandler, object.receiveVoid())))
             return 0;
     }
     LONG state = MENU_STATE_SHOWN | MENU_STATE_ENABLED;

@@ -39,10 +39,10 @@ std::string Message(const AgentState& agent, DWORD id) {
 
 bool HideDash() { return ReadCustomNumber("HideDash", 0) != 0; }
 
-LONG IconStateOf(const CLSID& clsid) {
+LONG IconStateOf(RunningKeyedFactories& running, const CLSID& clsid) {
     ComPtr<IAppControl> control;
     LONG state = tray::kIconStateAttention;
-    if (FAILED(GetRunningKeyedObject(clsid, IID_IAppControl, control.receiveVoid())) ||
+    if (FAILED(running.CreateObject(clsid, IID_IAppControl, control.receiveVoid())) ||
         FAILED(control->GetIconState(&state)))
         return tray::kIconStateAttention;
     return state;
@@ -77,7 +77,7 @@ void SetAttentionState(AgentState& agent, const std::string& name, long state, b
     if (refresh) RefreshTrayIcon(agent);
 }
 
-void PollIconStates(AgentState& agent) {
+void PollIconStates(AgentState& agent, RunningKeyedFactories& running) {
     // The calls leave the process: they run on a copy of the entries, so the
     // lock is never held across them (an application that calls back into
     // the agent while answering cannot deadlock it).
@@ -87,7 +87,7 @@ void PollIconStates(AgentState& agent) {
         entries = agent.iconStates;
     }
     for (const adf::IconStateEntry& entry : entries)
-        SetAttentionState(agent, entry.name, IconStateOf(entry.clsid), false);
+        SetAttentionState(agent, entry.name, IconStateOf(running, entry.clsid), false);
 }
 
 void OnTrayCallback(AgentState& agent, LPARAM mouseMessage) {
@@ -108,7 +108,8 @@ void ShowPopupMenu(AgentState& agent) {
     GetCursorPos(&cursor);
     HMENU menu = CreatePopupMenu();
     if (menu) {
-        tray::PopupMenu popup(tray::QueryItemState);
+        tray::PopupMenu popup(
+            [&agent](const adf::MenuItem& item) { return tray::QueryItemState(agent.mainThreadRunning, item); });
         face.popup = &popup;
         popup.Fill(menu, model->items());
         tray::PopupMenu::AddFixedEntries(

@@ -13,6 +13,7 @@ class KeyedThing : public IKeyedClassFactory {
 public:
     bool stopping = false;
     LONG refs = 1;
+    int created = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -28,6 +29,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return ULONG(InterlockedDecrement(&refs)); }
     HRESULT STDMETHODCALLTYPE CreateKeyedInstance(const WCHAR* key, ULONG keySize, REFIID iid,
                                                   IUnknown** out) override {
+        ++created;
         return vd::CreateKeyedInstanceRule(this, stopping, key, keySize, iid, reinterpret_cast<void**>(out));
     }
 };
@@ -75,21 +77,73 @@ TEST(KeyedCreation, ClientSideRefusesNullOutAndReportsMissingClasses) {
     EXPECT_EQ(nullptr, out);
 }
 
+// The class's entry in the running object table, for the test's lifetime.
+class RunningEntry {
+public:
+    RunningEntry(REFCLSID clsid, IUnknown* object) {
+        if (FAILED(GetRunningObjectTable(0, table_.receive()))) return;
+        vd::ComPtr<IMoniker> moniker;
+        if (SUCCEEDED(CreateClassMoniker(clsid, moniker.receive())))
+            table_->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, object, moniker.get(), &cookie_);
+    }
+    ~RunningEntry() { Revoke(); }
+    RunningEntry(const RunningEntry&) = delete;
+    RunningEntry& operator=(const RunningEntry&) = delete;
+    bool registered() const { return cookie_ != 0; }
+    void Revoke() {
+        if (cookie_) table_->Revoke(cookie_);
+        cookie_ = 0;
+    }
+
+private:
+    vd::ComPtr<IRunningObjectTable> table_;
+    DWORD cookie_ = 0;
+};
+
+const CLSID kRunningClass = {0x5ca1ab1e, 0x7, 0x8, {1, 2, 3, 4, 5, 6, 7, 8}};
+
 TEST(KeyedCreation, RunningObjectTableFindsRegisteredClass) {
     vd::ComApartment com;
     KeyedThing thing;
-    const CLSID clsid = {0x5ca1ab1e, 0x7, 0x8, {1, 2, 3, 4, 5, 6, 7, 8}};
-    vd::ComPtr<IRunningObjectTable> table;
-    ASSERT_EQ(S_OK, GetRunningObjectTable(0, table.receive()));
-    vd::ComPtr<IMoniker> moniker;
-    ASSERT_EQ(S_OK, CreateClassMoniker(clsid, moniker.receive()));
-    DWORD cookie = 0;
-    ASSERT_EQ(S_OK, table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, &thing, moniker.get(), &cookie));
+    RunningEntry entry(kRunningClass, &thing);
+    ASSERT_TRUE(entry.registered());
     vd::ComPtr<IUnknown> found;
-    EXPECT_EQ(S_OK, vd::GetRunningKeyedObject(clsid, IID_IUnknown, found.receiveVoid()));
+    EXPECT_EQ(S_OK, vd::GetRunningKeyedObject(kRunningClass, IID_IUnknown, found.receiveVoid()));
     EXPECT_TRUE(found);
+}
+
+// A kept factory answers only while its class is in the table: after the
+// application left, nothing answers; after it came back, its new factory does.
+TEST(KeyedCreation, KeptRunningFactoriesFollowTheTable) {
+    vd::ComApartment com;
+    KeyedThing first, second;
+    vd::RunningKeyedFactories factories;
+    vd::ComPtr<IUnknown> found;
+    {
+        RunningEntry entry(kRunningClass, &first);
+        ASSERT_TRUE(entry.registered());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(S_OK, factories.CreateObject(kRunningClass, IID_IUnknown, found.receiveVoid()));
+            EXPECT_TRUE(found);
+        }
+        EXPECT_EQ(3, first.created);
+        first.stopping = true;  // a factory that refuses is looked up again, and refuses again
+        EXPECT_EQ(CO_E_SERVER_STOPPING, factories.CreateObject(kRunningClass, IID_IUnknown, found.receiveVoid()));
+        EXPECT_FALSE(found);
+        first.stopping = false;
+        entry.Revoke();
+        EXPECT_FALSE(SUCCEEDED(factories.CreateObject(kRunningClass, IID_IUnknown, found.receiveVoid())));
+        EXPECT_FALSE(found);
+        EXPECT_EQ(5, first.created);
+    }
+    RunningEntry comeBack(kRunningClass, &second);
+    ASSERT_TRUE(comeBack.registered());
+    EXPECT_EQ(S_OK, factories.CreateObject(kRunningClass, IID_IUnknown, found.receiveVoid()));
+    EXPECT_EQ(5, first.created);
+    EXPECT_EQ(1, second.created);
     found.reset();
-    table->Revoke(cookie);
+    factories.Clear();
+    EXPECT_EQ(E_INVALIDARG, factories.CreateObject(kRunningClass, IID_IUnknown, nullptr));
 }
 
 }  // namespace
