@@ -18,13 +18,17 @@ HRESULT CreateThroughFactory(IKeyedClassFactory* factory, REFIID iid, void** out
                                         reinterpret_cast<IUnknown**>(out));
 }
 
+// The running object table and the name a class's entry has in it.
+HRESULT OpenClassEntry(REFCLSID clsid, ComPtr<IRunningObjectTable>* table, ComPtr<IMoniker>* moniker) {
+    const HRESULT hr = GetRunningObjectTable(0, table->receive());
+    return FAILED(hr) ? hr : CreateClassMoniker(clsid, moniker->receive());
+}
+
 // The keyed factory of the class's entry in the running object table.
 HRESULT RunningKeyedFactory(REFCLSID clsid, ComPtr<IKeyedClassFactory>* factory) {
     ComPtr<IRunningObjectTable> table;
-    HRESULT hr = GetRunningObjectTable(0, table.receive());
-    if (FAILED(hr)) return hr;
     ComPtr<IMoniker> moniker;
-    hr = CreateClassMoniker(clsid, moniker.receive());
+    HRESULT hr = OpenClassEntry(clsid, &table, &moniker);
     if (FAILED(hr)) return hr;
     ComPtr<IUnknown> running;
     hr = table->GetObject(moniker.get(), running.receive());
@@ -36,12 +40,9 @@ HRESULT RunningKeyedFactory(REFCLSID clsid, ComPtr<IKeyedClassFactory>* factory)
 // unmarshals nothing.
 HRESULT ClassIsRunning(REFCLSID clsid) {
     ComPtr<IRunningObjectTable> table;
-    HRESULT hr = GetRunningObjectTable(0, table.receive());
-    if (FAILED(hr)) return hr;
     ComPtr<IMoniker> moniker;
-    hr = CreateClassMoniker(clsid, moniker.receive());
-    if (FAILED(hr)) return hr;
-    return table->IsRunning(moniker.get());
+    const HRESULT hr = OpenClassEntry(clsid, &table, &moniker);
+    return FAILED(hr) ? hr : table->IsRunning(moniker.get());
 }
 
 }  // namespace
