@@ -9,7 +9,8 @@
 //                    waits (bounded) until the agent has ended
 //   /menus:N         N times: opens the popup and the submenu of its
 //                    second-last entry (an application's: the agent asks its
-//                    handler for the item states), then closes both
+//                    handler for the item states), then closes both; prints
+//                    each opening that needed a second click or failed
 //   /notify:N        N notifications through the agent's IAgentNotify, as the
 //                    applications send them, in turn: attention and normal icon
 //                    state of APP (default "Sample Tool"), customization
@@ -111,16 +112,27 @@ void PostKeys(std::initializer_list<WORD> keys) {
     for (WORD key : keys) PostMessageA(menu, WM_KEYDOWN, key, 0);
 }
 
+// Wine's table of window and menu handles can lose a menu created on one
+// thread while another thread destroys a window (the agent's definition
+// loads make and destroy one each): the popup then fails to show, and the
+// user clicks again.
+bool ClickForPopup(HWND agent, long opening) {
+    for (int click = 1; click <= 2; ++click) {
+        PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
+        if (WaitForMenus(1)) return true;
+        if (click == 1) fprintf(stderr, "VdTrayPoke: menu opening %ld: no popup, clicked again\n", opening);
+    }
+    return false;
+}
+
 bool OpenAndCloseMenus(HWND agent, long times) {
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 24, GetSystemMetrics(SM_CYSCREEN) - 12);
     long failed = 0;
     for (long n = 0; n < times; ++n) {
-        PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
-        bool opened = WaitForMenus(1);
-
-        if (opened) {
+        const char* missing = ClickForPopup(agent, n + 1) ? nullptr : "no popup";
+        if (!missing) {
             PostKeys({VK_UP, VK_UP, VK_RIGHT});
-            opened = WaitForMenus(2);
+            if (!WaitForMenus(2)) missing = "no submenu";
         }
         // Each Escape closes one level.
         for (int shown = VisibleMenus(), i = 0; shown > 0 && i < 5; ++i) {
@@ -128,8 +140,11 @@ bool OpenAndCloseMenus(HWND agent, long times) {
             WaitForMenus(shown - 1);
             shown = VisibleMenus();
         }
-        if (!opened || VisibleMenus() > 0) ++failed;
-
+        if (!missing && VisibleMenus() > 0) missing = "a menu still shown";
+        if (missing) {
+            fprintf(stderr, "VdTrayPoke: menu opening %ld: %s\n", n + 1, missing);
+            ++failed;
+        }
     }
     if (failed) fprintf(stderr, "VdTrayPoke: %ld of %ld menu openings failed\n", failed, times);
     return failed == 0;
