@@ -10,7 +10,7 @@
 //   /menus:N         N times: opens the popup and the submenu of its
 //                    second-last entry (an application's: the agent asks its
 //                    handler for the item states), then closes both; prints
-//                    each opening that needed a second click or failed
+//                    each opening that had to be made again or failed
 //   /notify:N        N notifications through the agent's IAgentNotify, as the
 //                    applications send them, in turn: attention and normal icon
 //                    state of APP (default "Sample Tool"), customization
@@ -112,35 +112,38 @@ void PostKeys(std::initializer_list<WORD> keys) {
     for (WORD key : keys) PostMessageA(menu, WM_KEYDOWN, key, 0);
 }
 
-// Wine's table of window and menu handles can lose a menu created on one
-// thread while another thread destroys a window (the agent's definition
-// loads make and destroy one each): the popup then fails to show, and the
-// user clicks again.
-bool ClickForPopup(HWND agent, long opening) {
-    for (int click = 1; click <= 2; ++click) {
-        PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
-        if (WaitForMenus(1)) return true;
-        if (click == 1) fprintf(stderr, "VdTrayPoke: menu opening %ld: no popup, clicked again\n", opening);
+// Opens the popup and the submenu of its second-last entry, then closes
+// both; what did not happen, or nullptr.
+const char* OpenAndCloseMenu(HWND agent) {
+    PostMessageA(agent, vd::agent::WM_AGENT_TRAY, vd::agent::kAgentTrayIconId, WM_RBUTTONUP);
+    const char* missing = WaitForMenus(1) ? nullptr : "no popup";
+    if (!missing) {
+        PostKeys({VK_UP, VK_UP, VK_RIGHT});
+        if (!WaitForMenus(2)) missing = "no submenu";
     }
-    return false;
+    // Each Escape closes one level.
+    for (int shown = VisibleMenus(), i = 0; shown > 0 && i < 5; ++i) {
+        PostKeys({VK_ESCAPE});
+        WaitForMenus(shown - 1);
+        shown = VisibleMenus();
+    }
+    if (!missing && VisibleMenus() > 0) missing = "a menu still shown";
+    return missing;
 }
 
+// Wine's table of window and menu handles can lose a menu created on one
+// thread while another thread destroys a window (the agent's definition
+// loads make and destroy one each): the popup or its submenu then fails to
+// show, and the user opens the menu again.
 bool OpenAndCloseMenus(HWND agent, long times) {
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 24, GetSystemMetrics(SM_CYSCREEN) - 12);
     long failed = 0;
     for (long n = 0; n < times; ++n) {
-        const char* missing = ClickForPopup(agent, n + 1) ? nullptr : "no popup";
-        if (!missing) {
-            PostKeys({VK_UP, VK_UP, VK_RIGHT});
-            if (!WaitForMenus(2)) missing = "no submenu";
+        const char* missing = OpenAndCloseMenu(agent);
+        if (missing && VisibleMenus() == 0) {
+            fprintf(stderr, "VdTrayPoke: menu opening %ld: %s, opened again\n", n + 1, missing);
+            missing = OpenAndCloseMenu(agent);
         }
-        // Each Escape closes one level.
-        for (int shown = VisibleMenus(), i = 0; shown > 0 && i < 5; ++i) {
-            PostKeys({VK_ESCAPE});
-            WaitForMenus(shown - 1);
-            shown = VisibleMenus();
-        }
-        if (!missing && VisibleMenus() > 0) missing = "a menu still shown";
         if (missing) {
             fprintf(stderr, "VdTrayPoke: menu opening %ld: %s\n", n + 1, missing);
             ++failed;
