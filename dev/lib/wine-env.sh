@@ -35,8 +35,10 @@ wine_env_start() {
   export WINEPREFIX=$WINE_ENV_DIR/prefix
   export WINEDEBUG=-all
   export WINEARCH=win64
-  # No Mono or Gecko: nothing may be downloaded, and no installer dialog may wait.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko: nothing may be downloaded, and no installer dialog may
+  # wait. No menu builder: it reads each shortcut saved in the Start menu,
+  # holding it open while a test or an uninstall deletes it.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   # PlaySound needs an audio device; the ALSA null device is always there.
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
 
